@@ -1,0 +1,121 @@
+/*
+ * ScreenSelector.h: what a game player needs to show the game configuration
+ * dialog of libScreenSelector.so.
+ *
+ * The host registers its eight callbacks once, then calls
+ * LoadScreenSelectorWindow for each dialog.  Every callback is called on the
+ * thread that called LoadScreenSelectorWindow, nested inside that call.
+ *
+ * The records below mirror the host's own vector and string objects: a
+ * vector is a pair of addresses (first element, one past the last), a string
+ * is the address of its NUL-terminated characters.  The fields are
+ * pointer-sized, so the same header serves the 32-bit player (4-byte
+ * addresses) and a native x86_64 build (8-byte addresses).
+ */
+#ifndef SCREEN_SELECTOR_H
+#define SCREEN_SELECTOR_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A one-byte boolean: the library passes 0 or 1, and takes any non-zero
+ * value it receives as true. */
+typedef unsigned char VelquinBool;
+
+/* Size of each of the three buffers handed to the axis description
+ * callback: at most this many bytes, the terminating zero included. */
+#define VELQUIN_AXIS_TEXT_SIZE 8192
+
+/* A text value: the address of NUL-terminated characters. */
+typedef struct {
+    const char *chars;
+} VelquinString;
+
+/* A vector of text values (the quality level names). */
+typedef struct {
+    const VelquinString *begin;
+    const VelquinString *end;
+} VelquinStringList;
+
+/* One screen resolution, width first. */
+typedef struct {
+    int32_t width;
+    int32_t height;
+} VelquinResolution;
+
+/* A vector of resolutions, in the host's order. */
+typedef struct {
+    const VelquinResolution *begin;
+    const VelquinResolution *end;
+} VelquinResolutionList;
+
+/* The eight host callbacks, in registration order. */
+
+/* Writes the name, primary and secondary binding of axis `index` into the
+ * three buffers (each VELQUIN_AXIS_TEXT_SIZE bytes), or an empty name when
+ * the host has no axis at that index. */
+typedef void (*VelquinGetAxisDescriptionFunc)(int32_t index, char *name,
+                                              char *primary, char *secondary);
+/* Lets the user rebind axis `index`; returns true when the binding changed. */
+typedef VelquinBool (*VelquinConfigureAxisFunc)(int32_t index,
+                                               VelquinBool secondary);
+/* The host's resolutions; the list must stay unchanged until the dialog
+ * has returned. */
+typedef const VelquinResolutionList *(*VelquinGetResolutionsFunc)(void);
+/* Writes the current width, height and windowed flag. */
+typedef void (*VelquinGetSelectedResolutionFunc)(int32_t *width,
+                                                 int32_t *height,
+                                                 VelquinBool *windowed);
+typedef void (*VelquinSetSelectedResolutionFunc)(int32_t width, int32_t height,
+                                                 VelquinBool windowed);
+/* The host's quality level names; read while the dialog is set up. */
+typedef const VelquinStringList *(*VelquinGetQualityLevelsFunc)(void);
+/* Position of the current quality level, counted from 0. */
+typedef int32_t (*VelquinGetSelectedQualityLevelFunc)(void);
+typedef void (*VelquinSetSelectedQualityLevelFunc)(int32_t level);
+
+/* Registers the callbacks; the last call before a dialog wins. */
+void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
+                           VelquinConfigureAxisFunc configureAxis,
+                           VelquinGetResolutionsFunc getResolutions,
+                           VelquinGetSelectedResolutionFunc getSelectedResolution,
+                           VelquinSetSelectedResolutionFunc setSelectedResolution,
+                           VelquinGetQualityLevelsFunc getQualityLevels,
+                           VelquinGetSelectedQualityLevelFunc getSelectedQualityLevel,
+                           VelquinSetSelectedQualityLevelFunc setSelectedQualityLevel);
+
+/* Shows the dialog and runs it.  `module` is the handle under which the host
+ * opened this library (dlopen).  Returns true after OK, false when the dialog
+ * could not be built; Cancel and closing the window end the process with
+ * status 0. */
+VelquinBool LoadScreenSelectorWindow(void *module, const VelquinString *title,
+                                     const VelquinString *iconPath,
+                                     const VelquinString *bannerPath);
+
+/* The dialog's layout (a GtkBuilder description), read at every
+ * LoadScreenSelectorWindow. */
+extern const char *ScreenSelectorUI;
+
+/* Signal handlers, exported so that the layout can name them; hosts do not
+ * call them. */
+struct _GtkWidget;
+struct _GtkTreeView;
+struct _GtkTreePath;
+struct _GtkTreeViewColumn;
+
+void OnScreenSelectorOK(struct _GtkWidget *button, void *userData);
+void OnScreenSelectorQuit(struct _GtkWidget *widget, void *userData)
+    __attribute__((noreturn));
+void OnInputListRowActivated(struct _GtkTreeView *view,
+                             struct _GtkTreePath *path,
+                             struct _GtkTreeViewColumn *column,
+                             void *userData);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* SCREEN_SELECTOR_H */

@@ -1,0 +1,12 @@
+# Turns the readable layout document into the one-line constant text that
+# the library carries: line ends go, the indentation stays.
+#   cmake -DINPUT=layout.ui -DOUTPUT=layout.h -DNAME=symbol -P EmbedLayout.cmake
+file(READ "${INPUT}" text)
+string(REPLACE "\r" "" text "${text}")
+string(REPLACE "\n" "" text "${text}")
+string(REPLACE "\\" "\\\\" text "${text}")
+string(REPLACE "\"" "\\\"" text "${text}")
+file(WRITE "${OUTPUT}.tmp"
+  "/* Generated from ${INPUT}; edit that file instead. */\n"
+  "static const char ${NAME}[] =\n\"${text}\";\n")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")
