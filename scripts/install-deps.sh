@@ -1,0 +1,26 @@
+#!/bin/sh
+# Installs every system package that the build, the tests, the sample player
+# and the benchmarks need, on Debian 12 (amd64, with i386 for the 32-bit
+# build).  Safe to run again: it does nothing when everything is there.
+set -eu
+
+packages="cmake make pkg-config g++ g++-multilib
+  libgtk2.0-dev libgtk2.0-dev:i386 libgtest-dev libgtest-dev:i386
+  xvfb xauth xdotool x11-utils imagemagick
+  valgrind libc6-dbg libc6-dbg:i386"
+
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+
+missing=""
+for p in $packages; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing="$missing $p"
+done
+[ -n "$missing" ] || exit 0
+
+echo "Installing:$missing"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+fi
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing
