@@ -164,6 +164,8 @@ static void HostGetSelectedResolution(int32_t *width, int32_t *height,
                                       VelquinBool *windowed)
 {
     printf("@GetSelectedResolution\n");
+    if (host.selectedResolution)
+        return host.selectedResolution(width, height, windowed);
     *width = host.currentWidth;
     *height = host.currentHeight;
     *windowed = host.windowed;

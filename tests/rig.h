@@ -64,6 +64,7 @@ struct Host {
 
     // Optional overrides; the defaults serve the data above.
     std::function<void(int32_t, char *, char *, char *)> describeAxis;
+    std::function<void(int32_t *, int32_t *, VelquinBool *)> selectedResolution;
     std::function<VelquinBool(int32_t, VelquinBool)> configureAxis;  // default: false
 };
 

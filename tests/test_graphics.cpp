@@ -1,0 +1,354 @@
+// The "Graphics" tab: the resolution list with its "Windowed" box, and the
+// quality list; what they show and what OK hands back.
+#include "rig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::vector<VelquinResolution> kThree = { { 800, 600 }, { 960, 600 }, { 960, 720 } };
+const char *const kThreeRows = "800 x 600|960 x 600|960 x 720";
+
+bool WindowedTicked()
+{
+    return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Widget("windowedCheckbutton")));
+}
+
+void SetWindowed(bool on)
+{
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Widget("windowedCheckbutton")), on);
+}
+
+void ReportList(const char *name, GtkTreeView *view)
+{
+    Fact(std::string(name) + ".rows", RowTexts(view));
+    Fact(std::string(name) + ".count", std::to_string(RowCount(view)));
+    Fact(std::string(name) + ".selected", SelectedRows(view));
+    Fact(std::string(name) + ".cursor", std::to_string(CursorRow(view)));
+}
+
+// One dialog with the host as the case set it up: reports what the tab
+// shows, lets `user` act, then presses OK.
+void ShowAndPressOK(const Library &lib, const std::function<void()> &user = {})
+{
+    RunScript({ WaitForDialog(), Do([user] {
+                    ReportList("resolution", View("resolutionList"));
+                    ReportList("quality", View("qualityList"));
+                    Fact("windowed", WindowedTicked() ? "ticked" : "unticked");
+                    if (user)
+                        user();
+                    Click("playButton");
+                }) });
+    OpenDialog(lib);
+}
+
+Transcript OneDialog(const std::function<void()> &prepare, const std::function<void()> &user = {})
+{
+    return RunChild([&] {
+        prepare();
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        ShowAndPressOK(lib, user);
+    });
+}
+
+struct ResolutionCase {
+    const char *what;
+    std::vector<VelquinResolution> list;
+    VelquinResolution current;
+    bool windowed;
+    std::function<void()> user;
+    const char *rows, *selected, *box;
+    Lines handedOver;  // arguments of SetSelectedResolution
+};
+
+TEST(ResolutionPage, ShowsTheListAndHandsBackTheChoice)
+{
+    const std::vector<ResolutionCase> cases = {
+        { "current in the list, no cursor", kThree, { 960, 720 }, true, {},
+          kThreeRows, "2", "ticked", { "960 720 1" } },
+        { "current not in the list: first entry", kThree, { 960, 480 }, true, {},
+          kThreeRows, "", "ticked", { "800 600 1" } },
+        { "user picks the first row and unticks the box", kThree, { 960, 720 }, true,
+          [] {
+              SetCursor(View("resolutionList"), 0);
+              SetWindowed(false);
+          },
+          kThreeRows, "2", "ticked", { "800 600 0" } },
+        { "only the box changed", kThree, { 960, 720 }, false, [] { SetWindowed(true); },
+          kThreeRows, "2", "unticked", { "960 720 1" } },
+        { "two entries equal to the current one: the later stays highlighted",
+          { { 1024, 768 }, { 800, 600 }, { 640, 480 }, { 800, 600 } }, { 800, 600 }, false, {},
+          "1024 x 768|800 x 600|640 x 480|800 x 600", "3", "unticked", { "800 600 0" } },
+        { "the cursor wins over the selection", kThree, { 960, 720 }, false,
+          [] {
+              GtkTreeView *view = View("resolutionList");
+              SetCursor(view, 1);
+              GtkTreePath *path = gtk_tree_path_new_from_indices(2, -1);
+              gtk_tree_selection_select_path(gtk_tree_view_get_selection(view), path);
+              gtk_tree_path_free(path);
+              Fact("resolution.selectedAtOK", SelectedRows(view));
+          },
+          kThreeRows, "2", "unticked", { "960 600 0" } },
+        { "negative and odd sizes are shown as signed numbers",
+          { { -1, 0 }, { 2147483647, -2147483647 - 1 } }, { 0, 0 }, false, {},
+          "-1 x 0|2147483647 x -2147483648", "", "unticked", { "-1 0 0" } },
+    };
+    for (const ResolutionCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        Transcript run = OneDialog(
+            [&c] {
+                host.resolutions = c.list;
+                host.currentWidth = c.current.width;
+                host.currentHeight = c.current.height;
+                host.windowed = c.windowed;
+            },
+            c.user);
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(run.Fact("resolution.rows"), c.rows);
+        EXPECT_EQ(run.Fact("resolution.count"), std::to_string(c.list.size()));
+        EXPECT_EQ(run.Fact("resolution.selected"), c.selected);
+        EXPECT_EQ(run.Fact("resolution.cursor"), "-1");
+        EXPECT_EQ(run.Fact("windowed"), c.box);
+        EXPECT_EQ(run.CallsOf("GetSelectedResolution").size(), 1u);
+        EXPECT_EQ(run.CallsOf("SetSelectedResolution"), c.handedOver);
+        if (run.HasFact("resolution.selectedAtOK")) {
+            EXPECT_EQ(run.Fact("resolution.selectedAtOK"), "2");
+        }
+    }
+}
+
+// The whole path through the X server: a click on a row, a click on the
+// box, a click on OK.
+TEST(ResolutionPage, RealClicksPickARowAndUntickTheBox)
+{
+    auto clickAt = [](int x, int y) {
+        Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    };
+    Transcript run = RunChild([&clickAt] {
+        host.resolutions = kThree;
+        host.currentWidth = 960;
+        host.currentHeight = 720;
+        host.windowed = true;
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        RunScript({ WaitForDialog(), Do([&clickAt] {
+                        int x, y;
+                        CellCentre(View("resolutionList"), 0, 0, &x, &y);
+                        clickAt(x, y);
+                    }),
+                    [] { return CursorRow(View("resolutionList")) == 0; },
+                    Do([&clickAt] {
+                        int x, y;
+                        WidgetCentre(Widget("windowedCheckbutton"), &x, &y);
+                        clickAt(x, y);
+                    }),
+                    [] { return !WindowedTicked(); },
+                    Do([&clickAt] {
+                        int x, y;
+                        WidgetCentre(Widget("playButton"), &x, &y);
+                        clickAt(x, y);
+                    }) });
+        OpenDialog(lib);
+    });
+    ASSERT_EQ(run.status, 0) << run.Fact("timeout");
+    EXPECT_EQ(run.CallsOf("SetSelectedResolution"), Lines{ "800 600 0" });
+    EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+}
+
+TEST(GraphicsTab, HighlightedRowOfALongListIsScrolledIntoView)
+{
+    for (int current : { 59, 0, -1 }) {
+        SCOPED_TRACE(current);
+        Transcript run = RunChild([current] {
+            for (int i = 0; i < 60; i++) {
+                host.resolutions.push_back({ 640 + i, 480 });
+                host.qualityNames.push_back("Level " + std::to_string(i));
+            }
+            host.currentWidth = current < 0 ? 1 : 640 + current;
+            host.currentHeight = 480;
+            host.currentQuality = current;
+            Library lib = OpenLibrary();
+            RegisterHost(lib);
+            RunScript({ WaitForDialog(), Do([] {
+                            for (const char *list : { "resolutionList", "qualityList" }) {
+                                GtkTreeView *view = View(list);
+                                Fact(std::string(list) + ".first", RowVisible(view, 0) ? "shown" : "hidden");
+                                Fact(std::string(list) + ".last", RowVisible(view, 59) ? "shown" : "hidden");
+                            }
+                            Click("playButton");
+                        }) });
+            OpenDialog(lib);
+        });
+        ASSERT_EQ(run.status, 0);
+        // Only as far as needed: a top row stays where it is.
+        for (const char *list : { "resolutionList", "qualityList" }) {
+            EXPECT_EQ(run.Fact(std::string(list) + ".last"), current == 59 ? "shown" : "hidden") << list;
+            EXPECT_EQ(run.Fact(std::string(list) + ".first"), current == 59 ? "hidden" : "shown") << list;
+        }
+    }
+}
+
+TEST(ResolutionPage, EmptyListFallsBackOnTheLastDialogsResolution)
+{
+    // First dialog of a process: the built-in fallback.
+    Transcript first = OneDialog([] {}, [] { SetWindowed(true); });
+    ASSERT_EQ(first.status, 0);
+    EXPECT_EQ(first.Fact("resolution.count"), "0");
+    EXPECT_EQ(first.Fact("windowed"), "unticked");
+    EXPECT_TRUE(first.CallsOf("GetSelectedResolution").empty());
+    EXPECT_EQ(first.CallsOf("SetSelectedResolution"), Lines{ "640 480 1" });
+
+    // A later dialog of the same process keeps what the previous one left.
+    Transcript later = RunChild([] {
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        host.resolutions = { { 1024, 768 }, { 800, 600 } };
+        host.currentWidth = 800;
+        host.currentHeight = 600;
+        ShowAndPressOK(lib);
+        host.resolutions.clear();
+        ShowAndPressOK(lib);
+    });
+    ASSERT_EQ(later.status, 0);
+    EXPECT_EQ(later.CallsOf("GetSelectedResolution").size(), 1u);
+    EXPECT_EQ(later.CallsOf("SetSelectedResolution"), (Lines{ "800 600 0", "800 600 0" }));
+}
+
+TEST(ResolutionPage, UnwrittenCurrentValuesReadAsZeroAndNotWindowed)
+{
+    Transcript run = OneDialog([] {
+        host.resolutions = { { 800, 600 }, { 0, 0 } };
+        host.selectedResolution = [](int32_t *, int32_t *, VelquinBool *) {};
+    });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Fact("resolution.selected"), "1");
+    EXPECT_EQ(run.Fact("windowed"), "unticked");
+    EXPECT_EQ(run.CallsOf("SetSelectedResolution"), Lines{ "0 0 0" });
+}
+
+TEST(ResolutionPage, AnyNonZeroWindowedByteCountsAsTrue)
+{
+    Transcript run = OneDialog([] {
+        host.resolutions = kThree;
+        host.selectedResolution = [](int32_t *width, int32_t *height, VelquinBool *windowed) {
+            *width = 800;
+            *height = 600;
+            *windowed = 0x80;
+        };
+    });
+    EXPECT_EQ(run.Fact("windowed"), "ticked");
+    EXPECT_EQ(run.CallsOf("SetSelectedResolution"), Lines{ "800 600 1" });
+}
+
+struct QualityCase {
+    const char *what;
+    std::vector<std::string> names;
+    int32_t current;
+    std::function<void()> user;
+    const char *selected;
+    Lines handedOver;  // arguments of SetSelectedQualityLevel
+};
+
+TEST(QualityPage, ShowsTheNamesAndHandsBackTheCursorRow)
+{
+    const std::vector<std::string> three = { "Fastest", "Fast & Ugly", "<b>High</b>" };
+    const std::vector<QualityCase> cases = {
+        { "current highlighted, no cursor: no call", three, 1, {}, "1", {} },
+        { "cursor on the third row", three, 1, [] { SetCursor(View("qualityList"), 2); }, "1",
+          { "2" } },
+        { "current past the end", three, 3, {}, "", {} },
+        { "current negative", three, -1, {}, "", {} },
+        { "current INT_MIN", three, -2147483647 - 1, {}, "", {} },
+        { "two equal names: the cursor's position", { "Same", "Same", "Other" }, 0,
+          [] { SetCursor(View("qualityList"), 1); }, "0", { "1" } },
+        { "the cursor wins over the selection", three, 1,
+          [] {
+              GtkTreeView *view = View("qualityList");
+              SetCursor(view, 0);
+              GtkTreePath *path = gtk_tree_path_new_from_indices(2, -1);
+              gtk_tree_selection_select_path(gtk_tree_view_get_selection(view), path);
+              gtk_tree_path_free(path);
+          },
+          "1", { "0" } },
+    };
+    for (const QualityCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        Transcript run = OneDialog(
+            [&c] {
+                host.qualityNames = c.names;
+                host.currentQuality = c.current;
+            },
+            c.user);
+        ASSERT_EQ(run.status, 0);
+        std::string rows;
+        for (const std::string &name : c.names)
+            rows += (rows.empty() ? "" : "|") + name;
+        EXPECT_EQ(run.Fact("quality.rows"), rows);
+        EXPECT_EQ(run.Fact("quality.selected"), c.selected);
+        EXPECT_EQ(run.Fact("quality.cursor"), "-1");
+        EXPECT_EQ(run.CallsOf("GetSelectedQualityLevel").size(), 1u);
+        EXPECT_EQ(run.CallsOf("SetSelectedQualityLevel"), c.handedOver);
+    }
+}
+
+TEST(QualityPage, EmptyListAsksAndHandsBackNothing)
+{
+    Transcript run = OneDialog([] { host.currentQuality = 0; });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Fact("quality.count"), "0");
+    EXPECT_TRUE(run.CallsOf("GetSelectedQualityLevel").empty());
+    EXPECT_TRUE(run.CallsOf("SetSelectedQualityLevel").empty());
+}
+
+// Host texts are plain text: markup characters are drawn as they are.
+TEST(QualityPage, NamesAreDrawnAsPlainText)
+{
+    Transcript run = OneDialog(
+        [] { host.qualityNames = { "<b>High</b>", "Fast & Ugly" }; },
+        [] {
+            GtkTreeView *view = View("qualityList");
+            GtkTreeViewColumn *column = gtk_tree_view_get_column(view, 0);
+            GList *cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
+            GtkTreeIter row;
+            GtkTreeModel *model = gtk_tree_view_get_model(view);
+            std::string drawn;
+            for (bool more = gtk_tree_model_get_iter_first(model, &row); more;
+                 more = gtk_tree_model_iter_next(model, &row)) {
+                gtk_tree_view_column_cell_set_cell_data(column, model, &row, FALSE, FALSE);
+                gchar *text = nullptr;
+                g_object_get(cells->data, "text", &text, nullptr);
+                drawn += (drawn.empty() ? "" : "|") + std::string(text ? text : "");
+                g_free(text);
+            }
+            g_list_free(cells);
+            Fact("drawn", drawn);
+        });
+    EXPECT_EQ(run.Fact("drawn"), "<b>High</b>|Fast & Ugly");
+}
+
+// The host's view of a whole dialog: every set-up call in order, then both
+// setters while the window is still up.
+TEST(GraphicsTab, HostCallsComeInOrder)
+{
+    Transcript run = OneDialog(
+        [] {
+            host.axes = { { "Horizontal", "a", "left" }, { "Vertical", "w", "up" } };
+            host.resolutions = kThree;
+            host.currentWidth = 800;
+            host.currentHeight = 600;
+            host.qualityNames = { "Low", "High" };
+            host.currentQuality = 0;
+        },
+        [] { SetCursor(View("qualityList"), 1); });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.calls, (Lines{ "GetAxisDescription 0", "GetAxisDescription 1",
+                                 "GetAxisDescription 2", "GetResolutions",
+                                 "GetSelectedResolution", "GetQualityLevels",
+                                 "GetSelectedQualityLevel", "SetSelectedResolution 800 600 0",
+                                 "SetSelectedQualityLevel 1", "Result 1" }));
+    EXPECT_EQ(run.Fact("visibleAtSetResolution"), "yes");
+    EXPECT_EQ(run.Fact("visibleAtSetQuality"), "yes");
+}
+
+}  // namespace
