@@ -1,0 +1,320 @@
+// The "Input" tab: one row per host axis, and rebinding by row activation.
+#include "rig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::vector<Axis> kSixAxes = {
+    { "Horizontal", "a", "left" }, { "Vertical", "w", "up" },   { "Fire1", "left ctrl", "mouse 0" },
+    { "Fire2", "left alt", "mouse 1" }, { "Jump", "space", "" }, { "Submit", "return", "enter" },
+};
+
+GtkTreeView *InputList()
+{
+    return View("inputList");
+}
+
+void ShowInputPage()
+{
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("notebook1")), 1);
+}
+
+// Waits until the input list is on screen with its rows laid out.
+bool InputListDrawn()
+{
+    GtkTreePath *start = nullptr, *end = nullptr;
+    if (!gtk_widget_get_mapped(GTK_WIDGET(InputList())))
+        return false;
+    bool drawn = RowCount(InputList()) == 0 ||
+                 gtk_tree_view_get_visible_range(InputList(), &start, &end);
+    if (start)
+        gtk_tree_path_free(start);
+    if (end)
+        gtk_tree_path_free(end);
+    return drawn;
+}
+
+void ReportRows(const std::string &when)
+{
+    GtkTreeView *view = InputList();
+    Fact(when + ".count", std::to_string(RowCount(view)));
+    Fact(when + ".control", RowTexts(view, 0));
+    Fact(when + ".primary", RowTexts(view, 1));
+    Fact(when + ".secondary", RowTexts(view, 2));
+}
+
+void Activate(int row, int column)
+{
+    GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_view_row_activated(InputList(), path,
+                                column < 0 ? nullptr : gtk_tree_view_get_column(InputList(), column));
+    gtk_tree_path_free(path);
+}
+
+// One dialog: the input page is shown and reported, `user` acts, the rows
+// are reported again, then OK.
+Transcript InputDialog(const std::function<void()> &prepare, const std::function<void()> &user = {})
+{
+    return RunChild([&] {
+        prepare();
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        RunScript({ WaitForDialog(), Do(ShowInputPage), InputListDrawn, Do([user] {
+                        ReportRows("before");
+                        if (user)
+                            user();
+                        ReportRows("after");
+                        Click("playButton");
+                    }) });
+        OpenDialog(lib);
+    });
+}
+
+Lines AxisCalls(int from, int to)
+{
+    Lines calls;
+    for (int i = from; i <= to; i++)
+        calls.push_back(std::to_string(i));
+    return calls;
+}
+
+TEST(InputPage, OneRowPerAxisInTheHostsOrder)
+{
+    Transcript run = InputDialog([] { host.axes = { kSixAxes.begin(), kSixAxes.begin() + 3 }; });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.CallsOf("GetAxisDescription"), AxisCalls(0, 3));
+    // No row after the last axis: nothing to activate that the host lacks.
+    EXPECT_EQ(run.Fact("before.count"), "3");
+    EXPECT_EQ(run.Fact("before.control"), "Horizontal|Vertical|Fire1");
+    EXPECT_EQ(run.Fact("before.primary"), "a|w|left ctrl");
+    EXPECT_EQ(run.Fact("before.secondary"), "left|up|mouse 0");
+}
+
+TEST(InputPage, AtMostTenThousandAxesAreAskedFor)
+{
+    Transcript run = InputDialog([] {
+        host.describeAxis = [](int32_t index, char *name, char *primary, char *secondary) {
+            snprintf(name, VELQUIN_AXIS_TEXT_SIZE, "Axis %d", index);
+            snprintf(primary, VELQUIN_AXIS_TEXT_SIZE, "key %d", index);
+            secondary[0] = '\0';
+        };
+    });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.CallsOf("GetAxisDescription"), AxisCalls(0, 9999));
+    EXPECT_EQ(run.Fact("before.count"), "10000");
+    const std::string control = run.Fact("before.control");
+    EXPECT_EQ(control.substr(control.rfind('|') + 1), "Axis 9999");
+}
+
+TEST(InputPage, RowTextsAreTheHostsBytes)
+{
+    const std::string longName(8191, 'n');
+    struct Case {
+        const char *what;
+        std::function<void(int32_t, char *, char *, char *)> describe;
+        const char *count, *control, *primary, *secondary;
+    };
+    const std::string fullLength = std::string(8191, 'x');
+    const std::vector<Case> cases = {
+        { "no axes", [](int32_t, char *name, char *, char *) { name[0] = '\0'; }, "0", "", "", "" },
+        { "a single space is a name",
+          [](int32_t i, char *name, char *primary, char *secondary) {
+              strcpy(name, i == 0 ? " " : "");
+              strcpy(primary, "p");
+              strcpy(secondary, "s");
+          },
+          "1", " ", "p", "s" },
+        { "empty bindings give empty cells",
+          [](int32_t i, char *name, char *primary, char *secondary) {
+              strcpy(name, i == 0 ? "Jump" : "");
+              primary[0] = secondary[0] = '\0';
+          },
+          "1", "Jump", "", "" },
+        { "bindings left unwritten read as empty",
+          [](int32_t i, char *name, char *, char *) { strcpy(name, i == 0 ? "Jump" : ""); }, "1",
+          "Jump", "", "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Transcript run = InputDialog([&c] { host.describeAxis = c.describe; });
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(run.Fact("before.count"), c.count);
+        EXPECT_EQ(run.Fact("before.control"), c.control);
+        EXPECT_EQ(run.Fact("before.primary"), c.primary);
+        EXPECT_EQ(run.Fact("before.secondary"), c.secondary);
+    }
+
+    // The longest name shows whole; a host that writes no terminating zero
+    // is cut at the buffer's end and never read past it.
+    Transcript full = InputDialog([] {
+        host.describeAxis = [](int32_t i, char *name, char *primary, char *secondary) {
+            if (i == 0) {
+                memset(name, 'n', 8191);
+                name[8191] = '\0';
+                strcpy(primary, "p");
+                strcpy(secondary, "s");
+            } else if (i == 1) {
+                memset(name, 'x', VELQUIN_AXIS_TEXT_SIZE);
+                memset(primary, 'x', VELQUIN_AXIS_TEXT_SIZE);
+                memset(secondary, 'x', VELQUIN_AXIS_TEXT_SIZE);
+            } else {
+                name[0] = '\0';
+            }
+        };
+    });
+    ASSERT_EQ(full.status, 0);
+    EXPECT_EQ(full.Fact("before.control"), longName + "|" + fullLength);
+    EXPECT_EQ(full.Fact("before.primary"), "p|" + fullLength);
+    EXPECT_EQ(full.Fact("before.secondary"), "s|" + fullLength);
+}
+
+TEST(InputPage, HeaderRowAndGridLines)
+{
+    Transcript run = InputDialog([] { host.axes = kSixAxes; }, [] {
+        std::string titles;
+        GList *columns = gtk_tree_view_get_columns(InputList());
+        for (GList *l = columns; l; l = l->next)
+            titles += (titles.empty() ? "" : "|") +
+                      std::string(gtk_tree_view_column_get_title(GTK_TREE_VIEW_COLUMN(l->data)));
+        g_list_free(columns);
+        Fact("titles", titles);
+        Fact("headers", gtk_tree_view_get_headers_visible(InputList()) ? "shown" : "hidden");
+        Fact("grid", gtk_tree_view_get_grid_lines(InputList()) == GTK_TREE_VIEW_GRID_LINES_HORIZONTAL
+                         ? "horizontal"
+                         : "other");
+    });
+    EXPECT_EQ(run.Fact("titles"), "Control|Primary|Secondary");
+    EXPECT_EQ(run.Fact("headers"), "shown");
+    EXPECT_EQ(run.Fact("grid"), "horizontal");
+}
+
+TEST(InputPage, ActivationAsksTheHostWhichBindingToChange)
+{
+    const std::vector<std::pair<int, const char *>> columns = {
+        { 0, "4 0" }, { 1, "4 0" }, { 2, "4 1" }, { -1, "4 0" },
+    };
+    for (const auto &c : columns) {
+        SCOPED_TRACE(c.first);
+        Transcript run = InputDialog([] { host.axes = kSixAxes; }, [&c] { Activate(4, c.first); });
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(run.CallsOf("ConfigureAxis"), Lines{ c.second });
+        // The host said nothing changed: no further call, no change.
+        EXPECT_EQ(run.CallsOf("GetAxisDescription"), AxisCalls(0, 6));
+        EXPECT_EQ(run.Fact("after.control"), run.Fact("before.control"));
+    }
+}
+
+TEST(InputPage, PathWithoutIndicesIsReported)
+{
+    Transcript run = InputDialog([] { host.axes = kSixAxes; }, [] {
+        GtkTreePath *empty = gtk_tree_path_new();
+        gtk_tree_view_row_activated(InputList(), empty, gtk_tree_view_get_column(InputList(), 2));
+        gtk_tree_path_free(empty);
+    });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.back(), "Invalid path!");
+    EXPECT_TRUE(run.CallsOf("ConfigureAxis").empty());
+}
+
+// A rebinding host: a true answer reloads that one row.
+TEST(InputPage, ChangedBindingReloadsOnlyThatRow)
+{
+    struct Case {
+        const char *what;
+        std::function<VelquinBool(int32_t, VelquinBool)> configure;
+        int activations;
+        Lines configureCalls, reloads;
+        const char *control, *secondary;
+    };
+    const std::vector<Case> cases = {
+        { "changed",
+          [](int32_t index, VelquinBool) -> VelquinBool {
+              host.axes[index] = { "Strafe", "q", "e" };
+              return 1;
+          },
+          1, { "1 1" }, { "1" }, "Horizontal|Strafe|Fire1|Fire2|Jump|Submit",
+          "left|e|mouse 0|mouse 1||enter" },
+        { "changed, then the name comes back empty: row kept",
+          [](int32_t index, VelquinBool) -> VelquinBool {
+              host.axes[index] = { "", "q", "e" };
+              return 1;
+          },
+          1, { "1 1" }, { "1" }, "Horizontal|Vertical|Fire1|Fire2|Jump|Submit",
+          "left|up|mouse 0|mouse 1||enter" },
+        { "any non-zero byte counts as changed",
+          [](int32_t index, VelquinBool) -> VelquinBool {
+              host.axes[index].secondary = "pad";
+              return 0x40;
+          },
+          1, { "1 1" }, { "1" }, "Horizontal|Vertical|Fire1|Fire2|Jump|Submit",
+          "left|pad|mouse 0|mouse 1||enter" },
+        { "activated twice: asked twice",
+          [](int32_t index, VelquinBool) -> VelquinBool {
+              host.axes[index].secondary += "+";
+              return 1;
+          },
+          2, { "1 1", "1 1" }, { "1", "1" }, "Horizontal|Vertical|Fire1|Fire2|Jump|Submit",
+          "left|up++|mouse 0|mouse 1||enter" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Transcript run = InputDialog(
+            [&c] {
+                host.axes = kSixAxes;
+                host.configureAxis = c.configure;
+            },
+            [&c] {
+                for (int i = 0; i < c.activations; i++)
+                    Activate(1, 2);
+            });
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(run.CallsOf("ConfigureAxis"), c.configureCalls);
+        Lines described = AxisCalls(0, 6);
+        described.insert(described.end(), c.reloads.begin(), c.reloads.end());
+        EXPECT_EQ(run.CallsOf("GetAxisDescription"), described);
+        EXPECT_EQ(run.Fact("after.control"), c.control);
+        EXPECT_EQ(run.Fact("after.secondary"), c.secondary);
+        EXPECT_EQ(run.Fact("after.count"), "6");
+    }
+}
+
+// Real input through the X server: a double-click on a Secondary cell, and
+// the Return key on the cursor row.
+TEST(InputPage, RealDoubleClickAndReturnKey)
+{
+    Transcript run = RunChild([] {
+        host.axes = kSixAxes;
+        static int configured;
+        host.configureAxis = [](int32_t index, VelquinBool) -> VelquinBool {
+            configured++;
+            host.axes[index].primary = "rebound";
+            return 1;
+        };
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        RunScript({ WaitForDialog(), Do(ShowInputPage), InputListDrawn, Do([] {
+                        int x, y;
+                        CellCentre(InputList(), 4, 2, &x, &y);
+                        Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+                                " click --repeat 2 --delay 80 1");
+                    }),
+                    [] { return configured == 1; },
+                    Do([] {
+                        // Keyboard activation goes to the focus column.
+                        gtk_widget_grab_focus(GTK_WIDGET(InputList()));
+                        SetCursor(InputList(), 2, 0);
+                        Xdotool("key Return");
+                    }),
+                    [] { return configured == 2; }, Do([] {
+                        ReportRows("after");
+                        Click("playButton");
+                    }) });
+        OpenDialog(lib);
+    });
+    ASSERT_EQ(run.status, 0) << run.Fact("timeout");
+    EXPECT_EQ(run.CallsOf("ConfigureAxis"), (Lines{ "4 1", "2 0" }));
+    EXPECT_EQ(run.Fact("after.primary"), "a|w|rebound|left alt|rebound|return");
+}
+
+}  // namespace
