@@ -508,6 +508,19 @@ void Xdotool(const std::string &args)
     }
 }
 
+void RealClick(int x, int y, int count)
+{
+    Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+            " click --repeat " + std::to_string(count) + " --delay 80 1");
+}
+
+void RealClickWidget(GtkWidget *widget)
+{
+    int x, y;
+    WidgetCentre(widget, &x, &y);
+    RealClick(x, y);
+}
+
 void WidgetCentre(GtkWidget *widget, int *x, int *y)
 {
     int originX = 0, originY = 0;

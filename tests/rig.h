@@ -129,6 +129,10 @@ void Click(const char *buttonId);
 
 // Real X input: runs xdotool with `args` and waits for it.
 void Xdotool(const std::string &args);
+// Moves the pointer to (x, y) in root coordinates and clicks the first
+// button `count` times (2: a double-click).
+void RealClick(int x, int y, int count = 1);
+void RealClickWidget(GtkWidget *widget);
 // Root-window coordinates of the centre of a widget, or of a cell of a view
 // (column -1: the first column).
 void WidgetCentre(GtkWidget *widget, int *x, int *y);

@@ -122,33 +122,22 @@ TEST(ResolutionPage, ShowsTheListAndHandsBackTheChoice)
 // box, a click on OK.
 TEST(ResolutionPage, RealClicksPickARowAndUntickTheBox)
 {
-    auto clickAt = [](int x, int y) {
-        Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-    };
-    Transcript run = RunChild([&clickAt] {
+    Transcript run = RunChild([] {
         host.resolutions = kThree;
         host.currentWidth = 960;
         host.currentHeight = 720;
         host.windowed = true;
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do([&clickAt] {
+        RunScript({ WaitForDialog(), Do([] {
                         int x, y;
                         CellCentre(View("resolutionList"), 0, 0, &x, &y);
-                        clickAt(x, y);
+                        RealClick(x, y);
                     }),
                     [] { return CursorRow(View("resolutionList")) == 0; },
-                    Do([&clickAt] {
-                        int x, y;
-                        WidgetCentre(Widget("windowedCheckbutton"), &x, &y);
-                        clickAt(x, y);
-                    }),
+                    Do([] { RealClickWidget(Widget("windowedCheckbutton")); }),
                     [] { return !WindowedTicked(); },
-                    Do([&clickAt] {
-                        int x, y;
-                        WidgetCentre(Widget("playButton"), &x, &y);
-                        clickAt(x, y);
-                    }) });
+                    Do([] { RealClickWidget(Widget("playButton")); }) });
         OpenDialog(lib);
     });
     ASSERT_EQ(run.status, 0) << run.Fact("timeout");

@@ -296,8 +296,7 @@ TEST(InputPage, RealDoubleClickAndReturnKey)
         RunScript({ WaitForDialog(), Do(ShowInputPage), InputListDrawn, Do([] {
                         int x, y;
                         CellCentre(InputList(), 4, 2, &x, &y);
-                        Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
-                                " click --repeat 2 --delay 80 1");
+                        RealClick(x, y, 2);
                     }),
                     [] { return configured == 1; },
                     Do([] {

@@ -95,12 +95,7 @@ TEST(Lifecycle, RealClicksOnTheButtons)
     Transcript ok = RunChild([] {
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do([] {
-                        int x, y;
-                        WidgetCentre(Widget("playButton"), &x, &y);
-                        Xdotool("mousemove --sync " + std::to_string(x) + " " +
-                                std::to_string(y) + " click 1");
-                    }) });
+        RunScript({ WaitForDialog(), Do([] { RealClickWidget(Widget("playButton")); }) });
         OpenDialog(lib);
     });
     ASSERT_TRUE(ok.exited);
@@ -110,12 +105,7 @@ TEST(Lifecycle, RealClicksOnTheButtons)
     Transcript cancel = RunChild([] {
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do([] {
-                        int x, y;
-                        WidgetCentre(Widget("quitButton"), &x, &y);
-                        Xdotool("mousemove --sync " + std::to_string(x) + " " +
-                                std::to_string(y) + " click 1");
-                    }) });
+        RunScript({ WaitForDialog(), Do([] { RealClickWidget(Widget("quitButton")); }) });
         OpenDialog(lib);
         Fact("returned", "yes");
     });
