@@ -5,7 +5,7 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 status=0
-for flavour in ${SELECTOR_FLAVOURS:-i386 x86_64}; do
+for flavour in ${SELECTOR_FLAVOURS:-i386 x86_64 i386-asan}; do
     echo "== $flavour"
     scripts/build.sh "$flavour"
     (cd "build/$flavour" &&

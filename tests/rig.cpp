@@ -1,5 +1,7 @@
 #include "rig.h"
 
+#include <gtest/gtest.h>  // before X11, whose macros clash with it
+
 #include <dlfcn.h>
 #include <signal.h>
 #include <stdio.h>
@@ -99,6 +101,11 @@ Transcript RunChild(const std::function<void()> &child)
     run.errors = ReadAll(err);
     fclose(out);
     fclose(err);
+    // Whatever a case checks, a memory error or undefined behaviour that a
+    // sanitizer saw in the child fails it.
+    if (run.errors.find("Sanitizer:") != std::string::npos ||
+        run.errors.find("runtime error:") != std::string::npos)
+        ADD_FAILURE() << "sanitizer report from the child:\n" << run.errors;
     return run;
 }
 
