@@ -89,6 +89,25 @@ TextChars(const VelquinString *text)
     return text && text->chars ? text->chars : "";
 }
 
+/* Shown texts must be UTF-8: the toolkit warns about any other text, and
+ * the X library leaks while it converts a window title that is not.  A host
+ * text that is not UTF-8 is shown with each bad byte replaced by U+FFFD.
+ * Returns a new text, equal to the host's when that is valid. */
+static gchar *
+MakeValidText(const char *text)
+{
+    GString *valid = g_string_sized_new(strlen(text));
+    const gchar *end;
+
+    while (!g_utf8_validate(text, -1, &end)) {
+        g_string_append_len(valid, text, end - text);
+        g_string_append(valid, "\357\277\275");
+        text = end + 1;
+    }
+    g_string_append(valid, text);
+    return g_string_free(valid, FALSE);
+}
+
 /* Entries of a host vector, counted from its two addresses; swapped ends
  * read as an empty vector rather than a huge one. */
 static size_t
@@ -231,8 +250,10 @@ SetupMainWindow(const char *title, const char *iconPath, const char *bannerPath)
     GtkImage *banner = GTK_IMAGE(gtk_builder_get_object(builder, "bannerImage"));
     GError *error = NULL;
     GdkPixbuf *picture;
+    gchar *shownTitle = MakeValidText(title);
 
-    gtk_window_set_title(window, title);
+    gtk_window_set_title(window, shownTitle);
+    g_free(shownTitle);
 
     /* A missing icon is not worth a message; the error record keeps the
      * toolkit from printing one. */
@@ -376,6 +397,18 @@ SetupInputList(void)
     listColumns = gtk_tree_view_get_columns(view);
 }
 
+static void
+SetRowTexts(GtkListStore *store, GtkTreeIter *row, const char *name,
+            const char *primary, const char *secondary)
+{
+    gchar *texts[3] = { MakeValidText(name), MakeValidText(primary),
+                        MakeValidText(secondary) };
+
+    gtk_list_store_set(store, row, 0, texts[0], 1, texts[1], 2, texts[2], -1);
+    for (int i = 0; i < 3; i++)
+        g_free(texts[i]);
+}
+
 static gboolean
 LoadInputRow(gint32 index, GtkListStore *store, GtkTreeIter *row)
 {
@@ -391,7 +424,7 @@ LoadInputRow(gint32 index, GtkListStore *store, GtkTreeIter *row)
     name[sizeof name - 1] = '\0';
     primary[sizeof primary - 1] = '\0';
     secondary[sizeof secondary - 1] = '\0';
-    gtk_list_store_set(store, row, 0, name, 1, primary, 2, secondary, -1);
+    SetRowTexts(store, row, name, primary, secondary);
     return TRUE;
 }
 
@@ -554,10 +587,12 @@ LoadQualityList(void)
 
     current = GetSelectedQualityLevel();
     for (size_t i = 0; i < count; i++) {
+        gchar *name = MakeValidText(TextChars(&names->begin[i]));
         GtkTreeIter row;
 
         gtk_list_store_append(store, &row);
-        gtk_list_store_set(store, &row, 0, TextChars(&names->begin[i]), -1);
+        gtk_list_store_set(store, &row, 0, name, -1);
+        g_free(name);
         if (current >= 0 && (size_t) current == i)
             HighlightRow(view, store, &row);
     }

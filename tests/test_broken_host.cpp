@@ -1,0 +1,321 @@
+// A host that breaks its side of the contract: every case must end with a
+// working dialog or a clear refusal, never a crash, a corrupted text or (in
+// the sanitizer build) a memory error.
+#include "rig.h"
+
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+const std::string kBad = "\xef\xbf\xbd";  // U+FFFD, what an invalid byte shows as
+
+std::string Rows(GtkTreeView *view, int columns)
+{
+    std::string rows = RowTexts(view, 0);
+    for (int column = 1; column < columns; column++)
+        rows += "/" + RowTexts(view, column);
+    return rows;
+}
+
+// What the dialog shows: whole lists when short, the size and last row of a
+// long one.
+void ReportList(const char *name, int columns)
+{
+    GtkTreeView *view = View(name);
+    int count = RowCount(view);
+    Fact(std::string(name) + ".selected", SelectedRows(view));
+    if (count <= 20) {
+        Fact(name, Rows(view, columns));
+        return;
+    }
+    std::string rows = Rows(view, columns);
+    Fact(name, std::to_string(count) + " rows, last " + rows.substr(rows.rfind('|') + 1));
+}
+
+void ReportDialog()
+{
+    GtkWindow *window = GTK_WINDOW(Widget("screenSelectorWindow"));
+    GtkImage *banner = GTK_IMAGE(Widget("bannerImage"));
+    Fact("title", gtk_window_get_title(window));
+    Fact("pictures", std::string(gtk_window_get_icon(window) ? "icon" : "no icon") +
+                         (gtk_image_get_storage_type(banner) == GTK_IMAGE_EMPTY ? ", no banner"
+                                                                                : ", banner"));
+    ReportList("inputList", 3);
+    ReportList("resolutionList", 1);
+    ReportList("qualityList", 1);
+    Fact("windowed", gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Widget("windowedCheckbutton")))
+                         ? "ticked"
+                         : "unticked");
+}
+
+void Activate(int row)
+{
+    GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_view_row_activated(View("inputList"), path, nullptr);
+    gtk_tree_path_free(path);
+}
+
+bool InputListDrawn()
+{
+    return gtk_widget_get_mapped(Widget("inputList"));
+}
+
+// Opens one dialog for the host that `prepare` set up, with the input tab
+// on screen so that every list is drawn; reports it, lets `user` act and
+// reports the input list again, then presses OK.
+Transcript BrokenHostDialog(const std::function<void()> &prepare, const std::string &title,
+                            const std::function<void()> &user)
+{
+    return RunChild([&] {
+        prepare();
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        RunScript({ WaitForDialog(), Do([] {
+                        gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("notebook1")), 1);
+                    }),
+                    InputListDrawn, Do([user] {
+                        ReportDialog();
+                        if (user) {
+                            user();
+                            Fact("inputList.after", Rows(View("inputList"), 3));
+                        }
+                        Click("playButton");
+                    }) });
+        // Icon and banner paths of 8191 bytes too: no file has such a name.
+        const std::string path = "/tmp/" + std::string(8186, 'p');
+        OpenDialog(lib, title, path, path);
+    });
+}
+
+std::string Text(const VelquinResolution &entry)
+{
+    return std::to_string(entry.width) + " x " + std::to_string(entry.height);
+}
+
+std::string Handed(const VelquinResolution &entry)
+{
+    return std::to_string(entry.width) + " " + std::to_string(entry.height) + " 0";
+}
+
+struct BrokenCase {
+    const char *what;
+    std::function<void()> prepare;
+    std::string title;
+    std::function<void()> user;  // acts on the shown dialog, or nothing
+    std::map<std::string, std::string> shown;  // facts the dialog reported
+    Lines handedOver;  // every setter call
+};
+
+TEST(BrokenHost, EveryCaseEndsWithAWorkingDialog)
+{
+    const std::string full(8191, 'z'), longText(8191, 'L');
+    std::vector<VelquinResolution> many;
+    for (int32_t i = 0; i < 100000; i++)
+        many.push_back({ 640 + i, 480 + i % 7 });
+
+    const std::vector<BrokenCase> cases = {
+        { "axis buffers reloaded with no terminating zero",
+          [] {
+              host.axes = { { "Jump", "space", "" } };
+              host.configureAxis = [](int32_t, VelquinBool) -> VelquinBool {
+                  host.describeAxis = [](int32_t index, char *name, char *primary, char *secondary) {
+                      if (index != 0)
+                          return;
+                      memset(name, 'z', VELQUIN_AXIS_TEXT_SIZE);
+                      memset(primary, 'z', VELQUIN_AXIS_TEXT_SIZE);
+                      memset(secondary, 'z', VELQUIN_AXIS_TEXT_SIZE);
+                  };
+                  return 1;
+              };
+          },
+          "Game", [] { Activate(0); },
+          { { "inputList", "Jump/space/" }, { "inputList.after", full + "/" + full + "/" + full } },
+          { "640 480 0" } },
+        { "axis buffers left unwritten",
+          [] {
+              host.describeAxis = [](int32_t index, char *name, char *, char *) {
+                  if (index == 0)
+                      strcpy(name, "Fire");
+              };
+              host.configureAxis = [](int32_t, VelquinBool) -> VelquinBool {
+                  host.describeAxis = [](int32_t, char *, char *, char *) {};
+                  return 1;
+              };
+          },
+          "Game", [] { Activate(0); },
+          { { "inputList", "Fire//" }, { "inputList.after", "Fire//" } }, { "640 480 0" } },
+        { "current resolution left unwritten",
+          [] {
+              host.resolutions = { { 1024, 768 }, { 800, 600 } };
+              host.selectedResolution = [](int32_t *, int32_t *, VelquinBool *) {};
+          },
+          "Game", {},
+          { { "resolutionList", "1024 x 768|800 x 600" }, { "resolutionList.selected", "" },
+            { "windowed", "unticked" } },
+          { "1024 768 0" } },
+        { "invalid UTF-8 in the title, names and bindings",
+          [] {
+              host.axes = { { "Fire\xff", "a\xe2\x82", "\xc3(" } };
+              host.qualityNames = { "Hi\xc3", "\xfe\xfeOK" };
+          },
+          "T\xff\xfeitle", {},
+          { { "title", "T" + kBad + kBad + "itle" },
+            { "inputList", "Fire" + kBad + "/a" + kBad + kBad + "/" + kBad + "(" },
+            { "qualityList", "Hi" + kBad + "|" + kBad + kBad + "OK" } },
+          { "640 480 0" } },
+        { "texts of 8191 bytes everywhere",
+          [longText] {
+              host.axes = { { longText, longText, longText } };
+              host.qualityNames = { longText, longText };
+          },
+          longText, [] { SetCursor(View("qualityList"), 1); },
+          { { "title", longText },
+            { "pictures", "no icon, no banner" },
+            { "inputList", longText + "/" + longText + "/" + longText },
+            { "qualityList", longText + "|" + longText } },
+          { "640 480 0", "1" } },
+        { "100,000 resolutions",
+          [&many] {
+              host.resolutions = many;
+              host.currentWidth = many.back().width;
+              host.currentHeight = many.back().height;
+          },
+          "Game", [] { SetCursor(View("resolutionList"), 50000); },
+          { { "resolutionList", "100000 rows, last " + Text(many.back()) },
+            { "resolutionList.selected", "99999" } },
+          { Handed(many[50000]) } },
+        { "negative and huge widths and heights",
+          [] {
+              host.resolutions = { { INT_MIN, INT_MIN }, { INT_MAX, INT_MIN }, { -1, INT_MAX } };
+              host.currentWidth = INT_MAX;
+              host.currentHeight = INT_MIN;
+              host.windowed = true;
+          },
+          "Game", {},
+          { { "resolutionList",
+              "-2147483648 x -2147483648|2147483647 x -2147483648|-1 x 2147483647" },
+            { "resolutionList.selected", "1" } },
+          { "2147483647 -2147483648 1" } },
+        { "quality index INT_MIN",
+          [] {
+              host.qualityNames = { "Low", "High" };
+              host.currentQuality = INT_MIN;
+          },
+          "Game", {}, { { "qualityList.selected", "" } }, { "640 480 0" } },
+        { "quality index INT_MAX",
+          [] {
+              host.qualityNames = { "Low", "High" };
+              host.currentQuality = INT_MAX;
+          },
+          "Game", {}, { { "qualityList.selected", "" } }, { "640 480 0" } },
+    };
+    for (const BrokenCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        Transcript run = BrokenHostDialog(c.prepare, c.title, c.user);
+        ASSERT_TRUE(run.exited) << "signal " << run.status;
+        EXPECT_EQ(run.status, 0) << run.Fact("timeout");
+        EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+        for (const auto &fact : c.shown)
+            EXPECT_EQ(run.Fact(fact.first), fact.second) << fact.first;
+        Lines setters = run.CallsOf("SetSelectedResolution");
+        for (const std::string &level : run.CallsOf("SetSelectedQualityLevel"))
+            setters.push_back(level);
+        EXPECT_EQ(setters, c.handedOver);
+        // Nothing the toolkit had to complain about.
+        EXPECT_EQ(run.errors.find("WARNING"), std::string::npos) << run.errors.substr(0, 2000);
+        EXPECT_EQ(run.errors.find("CRITICAL"), std::string::npos) << run.errors.substr(0, 2000);
+    }
+}
+
+// A call that the library refuses leaves nothing behind that could spoil
+// the next one.
+TEST(BrokenHost, RefusedCallIsFollowedByAWorkingDialog)
+{
+    struct Case {
+        const char *what;
+        std::function<void(const Library &)> breakIt;  // before the refused call
+        std::function<void(const Library &)> mendIt;   // after it
+        std::string refusal;                           // its line, or its start
+    };
+    static const char *original;
+    static std::string broken;
+    auto layout = [](std::function<std::string(const std::string &)> change) {
+        return [change](const Library &lib) {
+            original = *lib.ui;
+            broken = change(original);
+            *lib.ui = broken.c_str();
+        };
+    };
+    auto nullLayout = [](const Library &lib) {
+        original = *lib.ui;
+        *lib.ui = nullptr;
+    };
+    auto restoreLayout = [](const Library &lib) { *lib.ui = original; };
+    const std::vector<Case> cases = {
+        { "an empty callback slot",
+          [](const Library &lib) {
+              lib.setup(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+          },
+          [](const Library &lib) { RegisterHost(lib); },
+          "Host callbacks are not set up; call SetupVelquinCallbacks first" },
+        { "no layout text", nullLayout, restoreLayout,
+          "Error loading ui description: no layout text" },
+        { "an empty layout text", layout([](const std::string &) { return ""; }), restoreLayout,
+          "Error loading ui description: " },
+        { "bytes that are not a layout",
+          layout([](const std::string &) { return "\xff\xfe<interface><object \x80"; }),
+          restoreLayout, "Error loading ui description: " },
+        { "a required object of the wrong class",
+          layout([](const std::string &ui) {
+              std::string text = ui;
+              const std::string image = "class=\"GtkImage\" id=\"bannerImage\"";
+              text.replace(text.find(image), image.size(), "class=\"GtkLabel\" id=\"bannerImage\"");
+              return text;
+          }),
+          restoreLayout,
+          "Error loading ui description: no object \"bannerImage\" of class GtkImage" },
+        { "no display",
+          [](const Library &) {
+              broken = getenv("DISPLAY");
+              unsetenv("DISPLAY");
+          },
+          [](const Library &) { setenv("DISPLAY", broken.c_str(), 1); }, "Error initializing Gtk+" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Transcript run = RunChild([&c] {
+            host.resolutions = { { 800, 600 } };
+            Library lib = OpenLibrary();
+            RegisterHost(lib);
+            c.breakIt(lib);
+            OpenDialog(lib);
+            c.mendIt(lib);
+            if (gdk_display_get_default()) {
+                GList *windows = gtk_window_list_toplevels();
+                Fact("windowsLeft", std::to_string(g_list_length(windows)));
+                g_list_free(windows);
+            }
+            RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
+            OpenDialog(lib);
+        });
+        ASSERT_TRUE(run.exited) << "signal " << run.status;
+        EXPECT_EQ(run.status, 0) << run.Fact("timeout");
+        EXPECT_EQ(run.calls, (Lines{ "Result 0", "GetAxisDescription 0", "GetResolutions",
+                                     "GetSelectedResolution", "GetQualityLevels",
+                                     "SetSelectedResolution 800 600 0", "Result 1" }));
+        // The refusal's one line, then the working dialog's start-up lines.
+        Lines tail(PreloadedTypeLines());
+        ASSERT_GT(run.output.size(), tail.size());
+        EXPECT_EQ(Lines(run.output.end() - tail.size(), run.output.end()), tail);
+        const std::string &refusal = run.output[run.output.size() - tail.size() - 1];
+        EXPECT_EQ(refusal.substr(0, c.refusal.size()), c.refusal);
+        if (run.HasFact("windowsLeft")) {
+            EXPECT_EQ(run.Fact("windowsLeft"), "0");
+        }
+    }
+}
+
+}  // namespace
