@@ -11,10 +11,14 @@ packages="cmake make pkg-config g++ g++-multilib
 
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 
+# A name without an architecture means the machine's own (or "all"); with
+# both architectures installed, dpkg-query lists one line for each.
+native=$(dpkg --print-architecture)
 missing=""
 for p in $packages; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [ "$status" = "install ok installed" ] || missing="$missing $p"
+    case "$p" in *:*) arch=${p#*:} ;; *) arch="$native|all" ;; esac
+    dpkg-query -W -f='${Architecture} ${Status}\n' "$p" 2>/dev/null |
+        grep -Eq "^($arch) install ok installed$" || missing="$missing $p"
 done
 [ -n "$missing" ] || exit 0
 

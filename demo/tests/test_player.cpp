@@ -3,6 +3,7 @@
 // its exit status, its output and its settings file.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <X11/Xlib.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -101,7 +102,7 @@ void Xdotool(const std::string &args)
 void InWindow(const std::string &title, const std::string &actions)
 {
     Xdotool("search --sync --onlyvisible --name '^" + title +
-            "$' mousemove --sync --window %1 40 40");
+            "$' mousemove --window %1 40 40");
     // Apart from the search: chained, key asks for the focus window and
     // fails on the pointer-root focus of a server without window manager.
     Xdotool(actions);
@@ -110,6 +111,30 @@ void InWindow(const std::string &title, const std::string &actions)
 void InDialog(const std::string &keys)
 {
     InWindow("Sample Game", "key --delay 80 " + keys);
+}
+
+// Asks the window titled exactly `title` to close, the way a window
+// manager does: a WM_DELETE_WINDOW message.
+void CloseWindow(const std::string &title)
+{
+    std::string command = "timeout 20 xdotool search --sync --onlyvisible --name '^" +
+                          title + "$' 2>/dev/null";
+    FILE *search = popen(command.c_str(), "r");
+    unsigned long xid = 0;
+    bool found = fscanf(search, "%lu", &xid) == 1;
+    pclose(search);
+    ASSERT_TRUE(found) << title;
+
+    Display *display = XOpenDisplay(nullptr);
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xid;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom(display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, xid, False, NoEventMask, &event);
+    XCloseDisplay(display);
 }
 
 struct Settings {
@@ -170,14 +195,18 @@ TEST(Player, RebindingTakesThePressedKeyOrButton)
     struct Case {
         const char *what;
         const char *column;  // keys that move the focus to the column
-        const char *press;   // done in the rebinding window
+        std::function<void()> answer;  // given in the rebinding window
         const char *expected;  // "Move Back" afterwards; default s;Down;
     };
     const Case cases[] = {
-        { "key for the primary binding", "", "key k", "k;Down;" },
-        { "mouse button for the secondary binding", "Right Right", "click 2",
-          "s;mouse 2;" },
-        { "Escape changes nothing", "", "key Escape", "s;Down;" },
+        { "key for the primary binding", "",
+          [] { InWindow("Bind Move Back", "key k"); }, "k;Down;" },
+        { "mouse button for the secondary binding", "Right Right",
+          [] { InWindow("Bind Move Back", "click 2"); }, "s;mouse 2;" },
+        { "Escape changes nothing", "",
+          [] { InWindow("Bind Move Back", "key Escape"); }, "s;Down;" },
+        { "closing the window changes nothing", "Right Right",
+          [] { CloseWindow("Bind Move Back"); }, "s;Down;" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,7 +214,7 @@ TEST(Player, RebindingTakesThePressedKeyOrButton)
         PlayerRun run = RunPlayer({ "--settings", path }, [&c] {
             // Input tab, second row ("Move Back"), activate.
             InDialog(std::string("Right Tab Down Down ") + c.column + " Return");
-            InWindow("Bind Move Back", c.press);
+            c.answer();
             InDialog("alt+o");
         });
         ASSERT_EQ(run.status, 0) << run.err;
@@ -208,8 +237,11 @@ TEST(Player, BrokenSettingsAreReportedAndLeftAlone)
     const Case cases[] = {
         { "not a key file line", graphics + "[Input]\nJump space\n", ":8: " },
         { "a key before any group", "Jump=space;\n" + graphics, ":1: " },
-        { "a resolution that is not WIDTHxHEIGHT",
+        { "an offered resolution that is not WIDTHxHEIGHT",
           "[Graphics]\nResolutions=800x600;wide;\n", ":2: resolution \"wide\"" },
+        { "a current resolution that is not WIDTHxHEIGHT",
+          "[Graphics]\nResolutions=800x600;\nResolution=800x600x2\n",
+          ":3: resolution \"800x600x2\"" },
         { "a windowed flag that is not a boolean",
           "# mine\n" + std::string(graphics).replace(graphics.find("false"), 5, "maybe"),
           ":5: " },
