@@ -614,6 +614,7 @@ TakeScreenshot(gpointer)
  * The library
  * ------------------------------------------------------------------------ */
 
+static const char *libraryPath = DEFAULT_LIBRARY;
 static decltype(&SetupVelquinCallbacks) setupCallbacks;
 static decltype(&LoadScreenSelectorWindow) loadWindow;
 
@@ -659,7 +660,6 @@ ExplainNoDialog(void)
 int
 main(int argc, char **argv)
 {
-    const char *libraryPath = DEFAULT_LIBRARY;
     const GOptionEntry options[] = {
         { "settings", 's', 0, G_OPTION_ARG_FILENAME, &settingsPath,
           "Read and write the settings in FILE (made from the default when missing)",

@@ -87,6 +87,11 @@ PlayerRun RunPlayer(const std::vector<std::string> &args,
         run.status = WEXITSTATUS(status);
     run.out = ReadFile(outPath);
     run.err = ReadFile(errPath);
+    // Whatever a case checks, a memory error or undefined behaviour that a
+    // sanitizer saw in the player fails it.
+    if (run.err.find("Sanitizer:") != std::string::npos ||
+        run.err.find("runtime error:") != std::string::npos)
+        ADD_FAILURE() << "sanitizer report from the player:\n" << run.err;
     return run;
 }
 
