@@ -558,17 +558,22 @@ void CellCentre(GtkTreeView *view, int row, int column, int *x, int *y)
 
 void SendDeleteWindow()
 {
+    SendDeleteWindow(dialogXid);
+}
+
+void SendDeleteWindow(unsigned long xid)
+{
     // A separate connection, as a window manager has.
     Display *display = XOpenDisplay(nullptr);
     XEvent event = {};
 
     event.xclient.type = ClientMessage;
-    event.xclient.window = dialogXid;
+    event.xclient.window = xid;
     event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
     event.xclient.data.l[0] = (long) XInternAtom(display, "WM_DELETE_WINDOW", False);
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, dialogXid, False, NoEventMask, &event);
+    XSendEvent(display, xid, False, NoEventMask, &event);
     XCloseDisplay(display);
 }
 

@@ -137,8 +137,10 @@ void RealClickWidget(GtkWidget *widget);
 // (column -1: the first column).
 void WidgetCentre(GtkWidget *widget, int *x, int *y);
 void CellCentre(GtkTreeView *view, int row, int column, int *x, int *y);
-// Sends WM_DELETE_WINDOW to the dialog the way a window manager does.
+// Sends WM_DELETE_WINDOW to the dialog (or to the X window `xid`) the way
+// a window manager does.
 void SendDeleteWindow();
+void SendDeleteWindow(unsigned long xid);
 
 // A PNG of the given size in a fresh temporary file; returns its path.
 std::string WritePicture(int width, int height);

@@ -1,9 +1,9 @@
 // The sample player as a person uses it: run with arguments in the suite's
 // X server, driven by real key presses and clicks (xdotool), and judged by
 // its exit status, its output and its settings file.
+#include "rig.h"
+
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
-#include <X11/Xlib.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -96,7 +96,7 @@ PlayerRun RunPlayer(const std::vector<std::string> &args,
 }
 
 // Runs xdotool with `args`, quietly.
-void Xdotool(const std::string &args)
+void RunXdotool(const std::string &args)
 {
     std::string command = "timeout 20 xdotool " + args + " 2>/dev/null";
     EXPECT_EQ(system(command.c_str()), 0) << command;
@@ -106,11 +106,11 @@ void Xdotool(const std::string &args)
 // keyboard focus follows the pointer) and does `actions` there.
 void InWindow(const std::string &title, const std::string &actions)
 {
-    Xdotool("search --sync --onlyvisible --name '^" + title +
+    RunXdotool("search --sync --onlyvisible --name '^" + title +
             "$' mousemove --window %1 40 40");
     // Apart from the search: chained, key asks for the focus window and
     // fails on the pointer-root focus of a server without window manager.
-    Xdotool(actions);
+    RunXdotool(actions);
 }
 
 void InDialog(const std::string &keys)
@@ -130,16 +130,7 @@ void CloseWindow(const std::string &title)
     pclose(search);
     ASSERT_TRUE(found) << title;
 
-    Display *display = XOpenDisplay(nullptr);
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = xid;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) XInternAtom(display, "WM_DELETE_WINDOW", False);
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, xid, False, NoEventMask, &event);
-    XCloseDisplay(display);
+    SendDeleteWindow(xid);
 }
 
 struct Settings {
