@@ -1,0 +1,42 @@
+// Long use: many dialogs in one process, each with its own host data and
+// user actions, must each behave and together not grow the process.
+#include "scenario.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const int kDialogs = 200;
+const long kMiB = 1024 * 1024;
+
+TEST(Soak, TwoHundredDialogsInOneProcess)
+{
+    Transcript run = RunChild([] {
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        for (int i = 1; i <= kDialogs; i++) {
+            PlayScenario(MakeScenario(i));
+            OpenDialog(lib);
+            if (i == 10 || i == kDialogs)
+                Fact("rss." + std::to_string(i), std::to_string(ResidentBytes()));
+        }
+    });
+    ASSERT_TRUE(run.exited) << "signal " << run.status;
+    EXPECT_EQ(run.status, 0) << run.Fact("timeout");
+
+    std::vector<Lines> dialogs = CallsPerDialog(run.calls);
+    ASSERT_EQ(dialogs.size(), (size_t) kDialogs);
+    VelquinResolution fallback = { 640, 480 };
+    for (int i = 1; i <= kDialogs; i++)
+        EXPECT_EQ(dialogs[i - 1], ExpectedOutcome(MakeScenario(i), &fallback).calls) << "dialog " << i;
+
+    long after10 = std::stol(run.Fact("rss.10")), after200 = std::stol(run.Fact("rss.200"));
+    printf("resident memory after dialog 10: %ld KiB, after dialog %d: %ld KiB\n", after10 / 1024,
+           kDialogs, after200 / 1024);
+#ifndef SELECTOR_SANITIZE
+    // (The address sanitizer holds freed memory back on purpose.)
+    EXPECT_LE(after200 - after10, 2 * kMiB);
+#endif
+}
+
+}  // namespace
