@@ -517,7 +517,9 @@ void Xdotool(const std::string &args)
 
 void RealClick(int x, int y, int count)
 {
-    Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+    // No --sync: it waits for the pointer to move, which takes seconds when
+    // it is there already; the server handles the move before the clicks.
+    Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) +
             " click --repeat " + std::to_string(count) + " --delay 80 1");
 }
 
