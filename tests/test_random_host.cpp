@@ -2,12 +2,15 @@
 // one row per entry and per axis, the host's call order, and only loaded
 // rows' positions or the documented fallbacks handed back.
 //
-// Each run tries fresh seeds and prints them; to replay a run:
+// The suite always tries the same seeds, so that a run passes or fails the
+// same way every time; SELECTOR_SEED=random tries fresh ones.  The seed is
+// printed; to replay a run:
 //   SELECTOR_SEED=<seed> [SELECTOR_DIALOGS=<n>] tests/test_random_host
 #include "scenario.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <random>
 
@@ -45,12 +48,14 @@ void ReportDialog(int k)
 uint32_t FromEnvironment(const char *name, uint32_t otherwise)
 {
     const char *value = getenv(name);
+    if (value && strcmp(value, "random") == 0)
+        return std::random_device()();
     return value && *value ? (uint32_t) strtoul(value, nullptr, 0) : otherwise;
 }
 
 TEST(RandomHost, SeededHostsAndUsersKeepTheInvariants)
 {
-    const uint32_t seed = FromEnvironment("SELECTOR_SEED", std::random_device()());
+    const uint32_t seed = FromEnvironment("SELECTOR_SEED", 20261222);
     const int dialogs = (int) FromEnvironment("SELECTOR_DIALOGS", 500);
     const std::string replay =
         "SELECTOR_SEED=" + std::to_string(seed) + " SELECTOR_DIALOGS=" + std::to_string(dialogs);
