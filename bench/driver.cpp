@@ -247,7 +247,7 @@ Host Qualities(int n)
 // The list stops at 10,000 axes; the resolution list has no limit.
 const std::vector<int> kAxisSizes = { 1000, 3000, 10000 };
 const std::vector<int> kResolutionSizes = { 1000, 10000, 100000 };
-const std::vector<int> kQualitySizes = { 1000, 10000 };
+const std::vector<int> kQualitySizes = { 1000, 3000, 10000 };
 
 std::vector<Variant> AllVariants()
 {
@@ -376,38 +376,45 @@ void PrintScale()
     printf("\n");
 }
 
-// Cost of the rows beyond the typical host's, per row, from the time to
-// ready (set-up) or from the "Input" tab's time to ready.
+// The cost of one more row, from each size to the next: the slope of the
+// time to ready (or of the "Input" tab's time to ready) and of the peak
+// memory.  Linear growth gives the same slope at every size.
 void PrintGrowthRows(const char *list, const std::vector<int> &sizes, Host (*hostOf)(int),
-                     int typicalRows, bool inputTab)
+                     bool inputTab)
 {
-    Medians base = MediansOf(Library(kTypical));
     double lowest = INFINITY, highest = 0;
+    Medians previous = {};
 
-    for (int n : sizes) {
-        Medians m = MediansOf(Library(hostOf(n)));
+    for (size_t i = 0; i < sizes.size(); i++) {
+        Medians m = MediansOf(Library(hostOf(sizes[i])));
         double ms = inputTab ? m.inputReadyMs : m.readyMs;
-        double extraMs = ms - (inputTab ? base.inputReadyMs : base.readyMs);
-        double perRowUs = 1000 * extraMs / (n - typicalRows);
-        double perRowBytes = (m.peakMb - base.peakMb) * 1024 * 1024 / (n - typicalRows);
-        lowest = std::min(lowest, perRowUs);
-        highest = std::max(highest, perRowUs);
-        printf("| %s | %s | %.1f | %.2f | %.0f |\n", list, Grouped(n).c_str(), ms, perRowUs,
-               perRowBytes);
+        if (i == 0) {
+            printf("| %s | %s | %.1f | | |\n", list, Grouped(sizes[i]).c_str(), ms);
+        } else {
+            int rows = sizes[i] - sizes[i - 1];
+            double perRowUs =
+                1000 * (ms - (inputTab ? previous.inputReadyMs : previous.readyMs)) / rows;
+            double perRowBytes = (m.peakMb - previous.peakMb) * 1024 * 1024 / rows;
+            lowest = std::min(lowest, perRowUs);
+            highest = std::max(highest, perRowUs);
+            printf("| %s | %s | %.1f | %.2f | %.0f |\n", list, Grouped(sizes[i]).c_str(), ms,
+                   perRowUs, perRowBytes);
+        }
+        previous = m;
     }
     printf("| %s: highest/lowest per row | | | **%.2f** | |\n", list, highest / lowest);
 }
 
 void PrintGrowth()
 {
-    printf("Growth of the library's cost with the rows beyond the typical host's (memory: "
-           "peak, both tabs shown):\n\n");
+    printf("Growth of the library's cost with the number of rows (per row: from the size "
+           "above; memory: peak, both tabs shown):\n\n");
     printf("| list | rows | ready (ms) | per row (us) | memory per row (bytes) |\n"
            "|---|---:|---:|---:|---:|\n");
-    PrintGrowthRows("axes, set-up", kAxisSizes, Axes, kTypical.axes, false);
-    PrintGrowthRows("axes, \"Input\" tab", kAxisSizes, Axes, kTypical.axes, true);
-    PrintGrowthRows("resolutions", kResolutionSizes, Resolutions, kTypical.resolutions, false);
-    PrintGrowthRows("quality levels", kQualitySizes, Qualities, kTypical.qualities, false);
+    PrintGrowthRows("axes, set-up", kAxisSizes, Axes, false);
+    PrintGrowthRows("axes, \"Input\" tab", kAxisSizes, Axes, true);
+    PrintGrowthRows("resolutions", kResolutionSizes, Resolutions, false);
+    PrintGrowthRows("quality levels", kQualitySizes, Qualities, false);
     printf("\n");
 }
 
@@ -438,7 +445,7 @@ void PrintInstructions()
 
 int main(int argc, char **argv)
 {
-    int runs = 7;
+    int runs = 9;
     bool callgrind = true;
 
     for (int i = 1; i < argc; i++) {

@@ -5,7 +5,7 @@
 #   scripts/bench.sh [--runs N] [--no-callgrind]
 set -eu
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh i386 >/dev/null
+scripts/install-deps.sh >&2
+scripts/build.sh i386 >&2
 echo "Command: scripts/bench.sh $*  "
 exec xvfb-run -a -s "-screen 0 1280x1024x24" build/i386/bench/selector-bench "$@"
