@@ -108,6 +108,16 @@ MakeValidText(const char *text)
     return g_string_free(valid, FALSE);
 }
 
+/* The host's text itself when it is valid, as nearly every one is: rows
+ * are then copied once, by the store.  Otherwise a valid copy, left in
+ * *copy for the caller to free. */
+static const char *
+ShownText(const char *text, gchar **copy)
+{
+    *copy = g_utf8_validate(text, -1, NULL) ? NULL : MakeValidText(text);
+    return *copy ? *copy : text;
+}
+
 /* Entries of a host vector, counted from its two addresses; swapped ends
  * read as an empty vector rather than a huge one. */
 static size_t
@@ -350,6 +360,38 @@ AppendTextColumn(GtkTreeView *view, const char *title, int storeColumn)
     gtk_tree_view_append_column(view, column);
 }
 
+/* For a one-column list whose rows all have the first row's height: the
+ * view then need not measure every row before it settles, which takes
+ * seconds for 100,000 rows.  The column keeps the width of the longest
+ * text, as when every row was measured, so that a text wider than the list
+ * still scrolls sideways. */
+static void
+UseFixedRowHeights(GtkTreeView *view, GtkTreeIter *longestRow)
+{
+    GtkTreeViewColumn *column = gtk_tree_view_get_column(view, 0);
+    gint width = 0, separator = 0;
+
+    gtk_widget_ensure_style(GTK_WIDGET(view));
+    gtk_widget_style_get(GTK_WIDGET(view), "horizontal-separator", &separator, NULL);
+    gtk_tree_view_column_cell_set_cell_data(column, gtk_tree_view_get_model(view),
+                                            longestRow, FALSE, FALSE);
+    gtk_tree_view_column_cell_get_size(column, NULL, NULL, NULL, &width, NULL);
+    gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
+    gtk_tree_view_column_set_fixed_width(column, width + separator);
+    gtk_tree_view_set_fixed_height_mode(view, TRUE);
+}
+
+/* Printable ASCII is drawn in one line of one font: rows of such texts all
+ * have the same height. */
+static gboolean
+IsPlainAscii(const char *text)
+{
+    for (const unsigned char *c = (const unsigned char *) text; *c; c++)
+        if (*c < ' ' || *c > '~')
+            return FALSE;
+    return TRUE;
+}
+
 /* Marks the host's current value: selected and scrolled into view, but
  * without a cursor, so that OK can tell whether the user picked a row. */
 static void
@@ -401,21 +443,24 @@ static void
 SetRowTexts(GtkListStore *store, GtkTreeIter *row, const char *name,
             const char *primary, const char *secondary)
 {
-    gchar *texts[3] = { MakeValidText(name), MakeValidText(primary),
-                        MakeValidText(secondary) };
+    gchar *copies[3];
 
-    gtk_list_store_set(store, row, 0, texts[0], 1, texts[1], 2, texts[2], -1);
+    gtk_list_store_set(store, row, 0, ShownText(name, &copies[0]),
+                       1, ShownText(primary, &copies[1]),
+                       2, ShownText(secondary, &copies[2]), -1);
     for (int i = 0; i < 3; i++)
-        g_free(texts[i]);
+        g_free(copies[i]);
 }
 
 static gboolean
 LoadInputRow(gint32 index, GtkListStore *store, GtkTreeIter *row)
 {
-    char name[VELQUIN_AXIS_TEXT_SIZE] = "";
-    char primary[VELQUIN_AXIS_TEXT_SIZE] = "";
-    char secondary[VELQUIN_AXIS_TEXT_SIZE] = "";
+    char name[VELQUIN_AXIS_TEXT_SIZE], primary[VELQUIN_AXIS_TEXT_SIZE],
+        secondary[VELQUIN_AXIS_TEXT_SIZE];
 
+    /* Empty until the host writes them; clearing all 24 KB for each of
+     * 10,000 axes would cost more than the rest of the row. */
+    name[0] = primary[0] = secondary[0] = '\0';
     GetAxisDescription(index, name, primary, secondary);
     if (name[0] == '\0')
         return FALSE;
@@ -508,7 +553,8 @@ LoadResolutionList(void)
     /* Defined even if the host leaves an out-parameter unwritten. */
     gint32 currentWidth = 0, currentHeight = 0;
     VelquinBool windowed = 0;
-    size_t count;
+    size_t count, longest = 0;
+    GtkTreeIter longestRow;
 
     resolutions = GetResolutions();
     count = ResolutionCount();
@@ -525,14 +571,19 @@ LoadResolutionList(void)
         GtkTreeIter row;
 
         FormatResolution(entry->width, entry->height, text);
-        gtk_list_store_append(store, &row);
-        gtk_list_store_set(store, &row, 0, text, -1);
+        /* With its text at once: the view hears of the row once, not twice. */
+        gtk_list_store_insert_with_values(store, &row, -1, 0, text, -1);
+        if (i == 0 || strlen(text) > longest) {
+            longest = strlen(text);
+            longestRow = row;
+        }
         if (entry->width == currentWidth && entry->height == currentHeight) {
             defaultWidth = entry->width;
             defaultHeight = entry->height;
             HighlightRow(view, store, &row);
         }
     }
+    UseFixedRowHeights(view, &longestRow);
     gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
     gtk_toggle_button_set_active(windowedBox, windowed != 0);
 }
@@ -581,21 +632,32 @@ LoadQualityList(void)
                                         sizeof(VelquinString))
                          : 0;
     gint32 current;
+    size_t longest = 0;
+    GtkTreeIter longestRow;
+    gboolean plainAscii = TRUE;
 
     if (count == 0)
         return;
 
     current = GetSelectedQualityLevel();
     for (size_t i = 0; i < count; i++) {
-        gchar *name = MakeValidText(TextChars(&names->begin[i]));
+        gchar *copy;
+        const char *name = ShownText(TextChars(&names->begin[i]), &copy);
         GtkTreeIter row;
 
-        gtk_list_store_append(store, &row);
-        gtk_list_store_set(store, &row, 0, name, -1);
-        g_free(name);
+        gtk_list_store_insert_with_values(store, &row, -1, 0, name, -1);
+        plainAscii = plainAscii && IsPlainAscii(name);
+        if (i == 0 || strlen(name) > longest) {
+            longest = strlen(name);
+            longestRow = row;
+        }
+        g_free(copy);
         if (current >= 0 && (size_t) current == i)
             HighlightRow(view, store, &row);
     }
+    /* Other texts may take more than one line, or fonts of other heights. */
+    if (plainAscii)
+        UseFixedRowHeights(view, &longestRow);
     gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
 }
 
