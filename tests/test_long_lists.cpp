@@ -1,0 +1,182 @@
+// Long lists and long texts on the "Graphics" tab: however many rows and
+// however wide or tall their texts, the lists show, highlight, scroll and
+// hand back the same as a short one.
+#include "rig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string RowText(GtkTreeView *view, int row)
+{
+    GtkTreeModel *model = gtk_tree_view_get_model(view);
+    GtkTreeIter iter;
+    gchar *text = nullptr;
+
+    if (!gtk_tree_model_iter_nth_child(model, &iter, nullptr, row))
+        return "<no row>";
+    gtk_tree_model_get(model, &iter, 0, &text, -1);
+    std::string copy = text ? text : "<null>";
+    g_free(text);
+    return copy;
+}
+
+// The first row that is wholly in view, or -1.
+int FirstShownRow(GtkTreeView *view)
+{
+    GtkTreePath *start = nullptr, *end = nullptr;
+    int row = -1;
+
+    if (gtk_tree_view_get_visible_range(view, &start, &end)) {
+        row = gtk_tree_path_get_indices(start)[0];
+        if (!RowVisible(view, row))
+            row++;
+        gtk_tree_path_free(start);
+        gtk_tree_path_free(end);
+    }
+    return row;
+}
+
+int RowHeight(GtkTreeView *view, int row)
+{
+    GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
+    GdkRectangle area;
+
+    gtk_tree_view_get_background_area(view, path, nullptr, &area);
+    gtk_tree_path_free(path);
+    return area.height;
+}
+
+void ReportLongList(const char *name, int highlighted)
+{
+    GtkTreeView *view = View(name);
+    int count = RowCount(view);
+    const std::string key = name;
+
+    Fact(key + ".count", std::to_string(count));
+    Fact(key + ".ends", RowText(view, 0) + "|" + RowText(view, count - 1));
+    Fact(key + ".highlighted", RowText(view, highlighted));
+    Fact(key + ".selected", SelectedRows(view));
+    Fact(key + ".cursor", std::to_string(CursorRow(view)));
+    Fact(key + ".firstShown", std::to_string(FirstShownRow(view)));
+}
+
+// 100,000 resolutions and 10,000 quality levels, the current ones three
+// quarters down.
+TEST(LongLists, HighlightedRowIsScrolledToAndHandedBack)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> user;
+        Lines resolutionSet, qualitySet;
+    };
+    const std::vector<Case> cases = {
+        { "no cursor: the highlighted resolution, no quality level", {}, { "640 555 0" }, {} },
+        { "cursor on the last rows",
+          [] {
+              SetCursor(View("resolutionList"), 99999);
+              SetCursor(View("qualityList"), 9999);
+          },
+          { "1639 579 0" },
+          { "9999" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Transcript run = RunChild([&c] {
+            for (int i = 0; i < 100000; i++)
+                host.resolutions.push_back({ 640 + i % 1000, 480 + i / 1000 });
+            host.currentWidth = 640;
+            host.currentHeight = 555;  // entry 75,000
+            for (int i = 0; i < 10000; i++)
+                host.qualityNames.push_back("Level " + std::to_string(i));
+            host.currentQuality = 7500;
+            Library lib = OpenLibrary();
+            RegisterHost(lib);
+            RunScript({ WaitForDialog(), Do([&c] {
+                            ReportLongList("resolutionList", 75000);
+                            ReportLongList("qualityList", 7500);
+                            if (c.user)
+                                c.user();
+                            Click("playButton");
+                        }) });
+            OpenDialog(lib);
+        });
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(run.Fact("resolutionList.count"), "100000");
+        EXPECT_EQ(run.Fact("resolutionList.ends"), "640 x 480|1639 x 579");
+        EXPECT_EQ(run.Fact("resolutionList.highlighted"), "640 x 555");
+        EXPECT_EQ(run.Fact("resolutionList.selected"), "75000");
+        EXPECT_EQ(run.Fact("resolutionList.cursor"), "-1");
+        EXPECT_EQ(run.Fact("resolutionList.firstShown"), "75000");
+        EXPECT_EQ(run.Fact("qualityList.count"), "10000");
+        EXPECT_EQ(run.Fact("qualityList.ends"), "Level 0|Level 9999");
+        EXPECT_EQ(run.Fact("qualityList.highlighted"), "Level 7500");
+        EXPECT_EQ(run.Fact("qualityList.selected"), "7500");
+        EXPECT_EQ(run.Fact("qualityList.cursor"), "-1");
+        EXPECT_EQ(run.Fact("qualityList.firstShown"), "7500");
+        EXPECT_EQ(run.CallsOf("SetSelectedResolution"), c.resolutionSet);
+        EXPECT_EQ(run.CallsOf("SetSelectedQualityLevel"), c.qualitySet);
+    }
+}
+
+// The column is as wide as its widest text: a name wider than the list is
+// not cut but scrolls sideways; short names leave the column filling it.
+TEST(LongLists, WideNameScrollsSideways)
+{
+    const std::string wide = "A quality level whose name is far wider than the list that shows it";
+    for (bool withWide : { false, true }) {
+        SCOPED_TRACE(withWide ? "wide name" : "short names");
+        Transcript run = RunChild([&] {
+            host.resolutions = { { 800, 600 } };
+            host.qualityNames = { "Low", withWide ? wide : "High" };
+            Library lib = OpenLibrary();
+            RegisterHost(lib);
+            RunScript({ WaitForDialog(), Do([&] {
+                            GtkTreeView *view = View("qualityList");
+                            PangoLayout *layout =
+                                gtk_widget_create_pango_layout(GTK_WIDGET(view), wide.c_str());
+                            int textWidth = 0;
+                            pango_layout_get_pixel_size(layout, &textWidth, nullptr);
+                            g_object_unref(layout);
+                            int column = gtk_tree_view_column_get_width(gtk_tree_view_get_column(view, 0));
+                            GtkAdjustment *sideways = gtk_tree_view_get_hadjustment(view);
+                            Fact("fitsWide", column >= textWidth ? "yes" : "no");
+                            Fact("fillsList",
+                                 column == GTK_WIDGET(view)->allocation.width ? "yes" : "no");
+                            Fact("scrolls",
+                                 sideways->upper > sideways->page_size ? "yes" : "no");
+                            Click("playButton");
+                        }) });
+            OpenDialog(lib);
+        });
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(run.Fact("fitsWide"), withWide ? "yes" : "no");
+        EXPECT_EQ(run.Fact("fillsList"), withWide ? "no" : "yes");
+        EXPECT_EQ(run.Fact("scrolls"), withWide ? "yes" : "no");
+    }
+}
+
+// A name that takes two lines gets a row of two lines, whatever the
+// height of the other rows.
+TEST(LongLists, NamesOfMoreThanOneLineGetTallerRows)
+{
+    Transcript run = RunChild([] {
+        host.qualityNames = { "One line", "Two\nlines", "Line\342\200\250separator", "Plain" };
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        RunScript({ WaitForDialog(), Do([] {
+                        GtkTreeView *view = View("qualityList");
+                        int one = RowHeight(view, 0);
+                        std::string heights;
+                        for (int row = 1; row < 4; row++)
+                            heights += RowHeight(view, row) > one ? "taller " : "same ";
+                        Fact("heights", heights);
+                        Click("playButton");
+                    }) });
+        OpenDialog(lib);
+    });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Fact("heights"), "taller taller same ");
+}
+
+}  // namespace
