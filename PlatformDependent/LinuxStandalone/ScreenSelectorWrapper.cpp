@@ -90,31 +90,14 @@ TextChars(const VelquinString *text)
 }
 
 /* Shown texts must be UTF-8: the toolkit warns about any other text, and
- * the X library leaks while it converts a window title that is not.  A host
- * text that is not UTF-8 is shown with each bad byte replaced by U+FFFD.
- * Returns a new text, equal to the host's when that is valid. */
-static gchar *
-MakeValidText(const char *text)
-{
-    GString *valid = g_string_sized_new(strlen(text));
-    const gchar *end;
-
-    while (!g_utf8_validate(text, -1, &end)) {
-        g_string_append_len(valid, text, end - text);
-        g_string_append(valid, "\357\277\275");
-        text = end + 1;
-    }
-    g_string_append(valid, text);
-    return g_string_free(valid, FALSE);
-}
-
-/* The host's text itself when it is valid, as nearly every one is: rows
- * are then copied once, by the store.  Otherwise a valid copy, left in
- * *copy for the caller to free. */
+ * the X library leaks while it converts a window title that is not.  The
+ * host's text itself when it is valid, as nearly every one is; otherwise a
+ * copy with each bad byte replaced by U+FFFD, left in *copy for the caller
+ * to free. */
 static const char *
 ShownText(const char *text, gchar **copy)
 {
-    *copy = g_utf8_validate(text, -1, NULL) ? NULL : MakeValidText(text);
+    *copy = g_utf8_validate(text, -1, NULL) ? NULL : g_utf8_make_valid(text, -1);
     return *copy ? *copy : text;
 }
 
@@ -260,10 +243,10 @@ SetupMainWindow(const char *title, const char *iconPath, const char *bannerPath)
     GtkImage *banner = GTK_IMAGE(gtk_builder_get_object(builder, "bannerImage"));
     GError *error = NULL;
     GdkPixbuf *picture;
-    gchar *shownTitle = MakeValidText(title);
+    gchar *copy;
 
-    gtk_window_set_title(window, shownTitle);
-    g_free(shownTitle);
+    gtk_window_set_title(window, ShownText(title, &copy));
+    g_free(copy);
 
     /* A missing icon is not worth a message; the error record keeps the
      * toolkit from printing one. */
