@@ -15,7 +15,8 @@
 // the "Input" tab and time it to its own first frame, then press OK.
 //
 // Under callgrind the run collects from the start of the set-up (the entry
-// point, or the toolkit's start-up) to the first frame.
+// point, or the toolkit's start-up) and dumps its counts at the first
+// frame, when the dialog settles, and when the "Input" tab settles.
 #include "ScreenSelector.h"
 
 #include <dlfcn.h>
@@ -253,9 +254,9 @@ gboolean Settled(gpointer)
 
     if (phase == SETTLING) {
         CALLGRIND_DUMP_STATS_AT("settled");
-        CALLGRIND_TOGGLE_COLLECT;
         settledMs = (now - startNs) / 1e6;
         if (!measureInputTab) {
+            CALLGRIND_TOGGLE_COLLECT;
             Finish();
             return FALSE;
         }
@@ -263,6 +264,8 @@ gboolean Settled(gpointer)
         inputShownNs = NowNs();
         gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("notebook1")), 1);
     } else {
+        CALLGRIND_DUMP_STATS_AT("input tab settled");
+        CALLGRIND_TOGGLE_COLLECT;
         inputSettledMs = (now - inputShownNs) / 1e6;
         Finish();
     }
@@ -291,7 +294,7 @@ void WatchExposes()
 
 void PrintFigures()
 {
-    printf("frame_ms=%.3f settled_ms=%.3f input_ms=%.3f input_settled_ms=%.3f\n", frameMs,
+    printf("frame_ms=%.3f ready_ms=%.3f input_ms=%.3f input_ready_ms=%.3f\n", frameMs,
            settledMs, inputMs, inputSettledMs);
     fflush(stdout);
 }

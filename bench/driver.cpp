@@ -1,13 +1,16 @@
 // The benchmark driver: opens the dialog and its baselines many times, side
 // by side in one run, and prints a Markdown table of medians and ratios.
-// Absolute times drift on a shared machine; the ratios are the figures.
 //
 //   selector-bench [--runs N] [--no-callgrind]
 //
-// Needs a display (scripts/bench.sh gives it a private Xvfb).  Each run is a
-// fresh process of the `dialog` program; its time counts from the moment
-// this driver forks it.  Peak memory is the process's maximum resident set.
+// Needs a display (scripts/bench.sh gives it a private Xvfb).  Each opening
+// is a fresh process of the `dialog` program, timed from the moment this
+// driver forks it; its peak memory is its maximum resident set.  Absolute
+// times drift on a shared machine, so each ratio is the median of the
+// ratios of runs made back to back, and the instruction counts of callgrind
+// give the exact comparison.
 #include <errno.h>
+#include <fcntl.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,7 +32,9 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-std::string workDir;  // pictures and callgrind files
+std::string workDir;  // pictures, callgrind files, standard error of runs
+
+// ---- Running the dialog ---------------------------------------------------------
 
 long long NowNs()
 {
@@ -38,60 +43,35 @@ long long NowNs()
     return (long long) now.tv_sec * 1000000000 + now.tv_nsec;
 }
 
-// Times in ms: to the first frame and to "ready" (every list measured,
-// nothing left for the main loop) from process start, then the same from
-// the switch to the "Input" tab.
-struct Figures {
-    double frameMs = NAN, readyMs = NAN, inputMs = NAN, inputReadyMs = NAN;
-    double peakKb = NAN;
-};
-
-// Runs `command` with its standard output in `out`; false when it fails.
-bool Spawn(const Args &command, std::string *out, struct rusage *usage, const char *errPath)
+// Starts `command` with its standard output into `outFd` and its standard
+// error into the file `errPath`; the start time goes in its environment.
+pid_t Start(const Args &command, int outFd, const std::string &errPath)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return false;
-
     char start[32];
     snprintf(start, sizeof start, "%lld", NowNs());
     setenv("SELECTOR_BENCH_START_NS", start, 1);
+
     pid_t pid = fork();
     if (pid == 0) {
         std::vector<char *> argv;
         for (const std::string &arg : command)
             argv.push_back(const_cast<char *>(arg.c_str()));
         argv.push_back(nullptr);
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        FILE *err = freopen(errPath, "w", stderr);
-        (void) err;
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
+        dup2(outFd, STDOUT_FILENO);
+        if (!freopen(errPath.c_str(), "w", stderr))
+            _exit(126);
         execvp(argv[0], argv.data());
         _exit(127);
     }
-    close(pipeEnds[1]);
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0)
-            out->append(chunk, n);
-    close(pipeEnds[0]);
-    int status = 0;
-    wait4(pid, &status, 0, usage);
+    return pid;
+}
+
+bool Succeeded(int status)
+{
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double FigureOf(const std::string &out, const std::string &key)
-{
-    size_t at = out.find(key + "=");
-    if (at == std::string::npos)
-        return NAN;
-    double value = atof(out.c_str() + at + key.size() + 1);
-    return value < 0 ? NAN : value;
-}
-
-void ShowFailure(const Args &command, const std::string &out, const char *errPath)
+void ShowFailure(const Args &command, const std::string &out, const std::string &errPath)
 {
     std::ifstream err(errPath);
     std::stringstream text;
@@ -102,132 +82,36 @@ void ShowFailure(const Args &command, const std::string &out, const char *errPat
     fprintf(stderr, "\n%s%s\n", out.c_str(), text.str().c_str());
 }
 
-bool RunOnce(const Args &command, Figures *figures)
+// Runs `command` to its end; its standard output goes in `out`.
+bool Run(const Args &command, std::string *out, struct rusage *usage)
 {
-    std::string out, errPath = workDir + "/stderr.txt";
-    struct rusage usage = {};
-
-    if (!Spawn(command, &out, &usage, errPath.c_str())) {
-        ShowFailure(command, out, errPath.c_str());
+    std::string errPath = workDir + "/stderr.txt";
+    int ends[2];
+    if (pipe(ends) != 0)
         return false;
-    }
-    figures->frameMs = FigureOf(out, "frame_ms");
-    figures->readyMs = FigureOf(out, "settled_ms");
-    figures->inputMs = FigureOf(out, "input_ms");
-    figures->inputReadyMs = FigureOf(out, "input_settled_ms");
-    figures->peakKb = usage.ru_maxrss;
-    return true;
+
+    pid_t pid = Start(command, ends[1], errPath);
+    close(ends[1]);
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(ends[0], chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            out->append(chunk, n);
+    close(ends[0]);
+    int status = 0;
+    wait4(pid, &status, 0, usage);
+    if (!Succeeded(status))
+        ShowFailure(command, *out, errPath);
+    return Succeeded(status);
 }
 
-double CallgrindTotal(const std::string &file)
-{
-    std::ifstream in(file);
-    std::string line;
-
-    while (std::getline(in, line))
-        if (line.rfind("totals:", 0) == 0)
-            return atof(line.c_str() + line.find(':') + 1);
-    return NAN;
-}
-
-struct Instructions {
-    double toFrame = NAN, toReady = NAN;
-};
-
-// Instructions from the start of the set-up to the first frame, and on to
-// ready; the run dumps its counts at those two moments.
-Instructions CountInstructions(const Args &command)
-{
-    std::string file = workDir + "/callgrind.out", out, errPath = workDir + "/stderr.txt";
-    Args full = { "valgrind", "--tool=callgrind", "--collect-atstart=no",
-                  "--callgrind-out-file=" + file };
-    struct rusage usage = {};
-    Instructions counted;
-
-    full.insert(full.end(), command.begin(), command.end());
-    if (!Spawn(full, &out, &usage, errPath.c_str())) {
-        ShowFailure(full, out, errPath.c_str());
-        return counted;
-    }
-    counted.toFrame = CallgrindTotal(file + ".1");
-    counted.toReady = counted.toFrame + CallgrindTotal(file + ".2");
-    return counted;
-}
-
-double Median(std::vector<double> values)
-{
-    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return isnan(v); }),
-                 values.end());
-    if (values.empty())
-        return NAN;
-    std::sort(values.begin(), values.end());
-    size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-// ---- What is measured -----------------------------------------------------------
+// ---- What is measured ---------------------------------------------------------
 
 struct Host {
     int axes, resolutions, qualities;
 };
 
 const Host kTypical = { 20, 12, 5 };
-
-struct Variant {
-    std::string name;  // "library", "toolkit" or "bare"
-    Host host;
-
-    std::string Key() const
-    {
-        return name + "/" + std::to_string(host.axes) + "/" + std::to_string(host.resolutions) +
-               "/" + std::to_string(host.qualities);
-    }
-};
-
-Args CommandFor(const Variant &variant)
-{
-    Args command = { SELECTOR_BENCH_DIALOG, variant.name };
-    if (variant.name != "bare") {
-        command.insert(command.end(),
-                       { "--axes", std::to_string(variant.host.axes), "--resolutions",
-                         std::to_string(variant.host.resolutions), "--qualities",
-                         std::to_string(variant.host.qualities), "--banner",
-                         workDir + "/banner.png", "--icon", workDir + "/icon.png" });
-    }
-    return command;
-}
-
-struct Samples {
-    std::vector<double> frameMs, readyMs, inputMs, inputReadyMs, peakKb;
-};
-
-std::map<std::string, Samples> samples;
-
-struct Medians {
-    double frameMs, readyMs, inputMs, inputReadyMs, peakMb;
-};
-
-Medians MediansOf(const Variant &variant)
-{
-    const Samples &s = samples[variant.Key()];
-    return { Median(s.frameMs), Median(s.readyMs), Median(s.inputMs), Median(s.inputReadyMs),
-             Median(s.peakKb) / 1024 };
-}
-
-Variant Bare()
-{
-    return { "bare", kTypical };
-}
-
-Variant Library(Host host)
-{
-    return { "library", host };
-}
-
-Variant Toolkit(Host host)
-{
-    return { "toolkit", host };
-}
 
 Host Axes(int n)
 {
@@ -244,16 +128,173 @@ Host Qualities(int n)
     return { kTypical.axes, kTypical.resolutions, n };
 }
 
-// The list stops at 10,000 axes; the resolution list has no limit.
+// The input list stops at 10,000 axes; the resolution list has no limit.
 const std::vector<int> kAxisSizes = { 1000, 3000, 10000 };
 const std::vector<int> kResolutionSizes = { 1000, 10000, 100000 };
 const std::vector<int> kQualitySizes = { 1000, 3000, 10000 };
 
-std::vector<Variant> AllVariants()
+struct Variant {
+    std::string how;  // "library", "toolkit" (baseline b) or "bare" (baseline a)
+    Host host;
+
+    std::string Key() const
+    {
+        return how + "/" + std::to_string(host.axes) + "/" + std::to_string(host.resolutions) +
+               "/" + std::to_string(host.qualities);
+    }
+};
+
+Variant Bare()
 {
-    std::vector<Variant> all = { Bare(), Toolkit(kTypical), Library(kTypical),
-                                 Toolkit(Axes(10000)), Toolkit(Resolutions(100000)),
-                                 Toolkit(Qualities(10000)) };
+    return { "bare", kTypical };
+}
+
+Variant Library(Host host)
+{
+    return { "library", host };
+}
+
+Variant Toolkit(Host host)
+{
+    return { "toolkit", host };
+}
+
+Args CommandFor(const Variant &variant)
+{
+    Args command = { SELECTOR_BENCH_DIALOG, variant.how };
+    if (variant.how != "bare")
+        command.insert(command.end(),
+                       { "--axes", std::to_string(variant.host.axes), "--resolutions",
+                         std::to_string(variant.host.resolutions), "--qualities",
+                         std::to_string(variant.host.qualities), "--banner",
+                         workDir + "/banner.png", "--icon", workDir + "/icon.png" });
+    return command;
+}
+
+// Variants that are compared run back to back in each round.
+std::vector<std::vector<Variant>> Groups()
+{
+    std::vector<std::vector<Variant>> groups = {
+        { Bare(), Toolkit(kTypical), Library(kTypical) },
+        { Toolkit(Axes(10000)), Library(Axes(10000)) },
+        { Toolkit(Resolutions(100000)), Library(Resolutions(100000)) },
+        { Toolkit(Qualities(10000)), Library(Qualities(10000)) },
+    };
+    for (int n : kAxisSizes)
+        if (n != 10000)
+            groups.push_back({ Library(Axes(n)) });
+    for (int n : kResolutionSizes)
+        if (n != 100000)
+            groups.push_back({ Library(Resolutions(n)) });
+    for (int n : kQualitySizes)
+        if (n != 10000)
+            groups.push_back({ Library(Qualities(n)) });
+    return groups;
+}
+
+// ---- Wall time --------------------------------------------------------------------
+
+// One run's figures, in ms from process start (first frame, ready: every
+// list measured and nothing left for the main loop) and from the switch to
+// the "Input" tab; peak memory in MiB.
+enum Figure { FRAME, READY, INPUT_FRAME, INPUT_READY, PEAK, FIGURES };
+const char *const kFigureKeys[] = { "frame_ms", "ready_ms", "input_ms", "input_ready_ms" };
+
+// Per variant, per figure, one value per round.
+std::map<std::string, std::vector<std::vector<double>>> samples;
+
+double FigureOf(const std::string &out, const std::string &key)
+{
+    size_t at = out.find(key + "=");
+    if (at == std::string::npos)
+        return NAN;
+    double value = atof(out.c_str() + at + key.size() + 1);
+    return value < 0 ? NAN : value;
+}
+
+bool Sample(const Variant &variant)
+{
+    std::string out;
+    struct rusage usage = {};
+
+    if (!Run(CommandFor(variant), &out, &usage))
+        return false;
+    std::vector<std::vector<double>> &s = samples[variant.Key()];
+    s.resize(FIGURES);
+    for (int f = FRAME; f < PEAK; f++)
+        s[f].push_back(FigureOf(out, kFigureKeys[f]));
+    s[PEAK].push_back(usage.ru_maxrss / 1024.0);
+    return true;
+}
+
+// Each round runs every group, each group's variants back to back, in an
+// order that turns round by one from round to round.
+bool Measure(int runs)
+{
+    std::vector<std::vector<Variant>> groups = Groups();
+
+    for (int round = 0; round < runs; round++) {
+        fprintf(stderr, "round %d of %d\r", round + 1, runs);
+        for (const std::vector<Variant> &group : groups)
+            for (size_t i = 0; i < group.size(); i++)
+                if (!Sample(group[(i + round) % group.size()]))
+                    return false;
+    }
+    fprintf(stderr, "\n");
+    return true;
+}
+
+double Median(std::vector<double> values)
+{
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return isnan(v); }),
+                 values.end());
+    if (values.empty())
+        return NAN;
+    std::sort(values.begin(), values.end());
+    size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double MedianOf(const Variant &variant, Figure figure)
+{
+    return Median(samples[variant.Key()][figure]);
+}
+
+// The median of the ratios of the runs that a round made back to back.
+double RatioOf(const Variant &over, const Variant &under, Figure figure)
+{
+    const std::vector<double> &a = samples[over.Key()][figure], &b = samples[under.Key()][figure];
+    std::vector<double> ratios;
+
+    for (size_t i = 0; i < a.size() && i < b.size(); i++)
+        ratios.push_back(a[i] / b[i]);
+    return Median(ratios);
+}
+
+// ---- Instruction counts --------------------------------------------------------------
+
+// Instructions from the start of the set-up to the first frame, to ready,
+// and on through the "Input" tab to its ready.
+struct Counts {
+    double frame = NAN, ready = NAN, inputReady = NAN;
+};
+
+std::map<std::string, Counts> counts;
+
+double CallgrindTotal(const std::string &file)
+{
+    std::ifstream in(file);
+    std::string line;
+
+    while (std::getline(in, line))
+        if (line.rfind("totals:", 0) == 0)
+            return atof(line.c_str() + line.find(':') + 1);
+    return NAN;
+}
+
+std::vector<Variant> CountedVariants()
+{
+    std::vector<Variant> all = { Library(kTypical), Toolkit(kTypical), Toolkit(Axes(10000)) };
     for (int n : kAxisSizes)
         all.push_back(Library(Axes(n)));
     for (int n : kResolutionSizes)
@@ -263,41 +304,60 @@ std::vector<Variant> AllVariants()
     return all;
 }
 
-// Every variant once per round, the order turned round by one each time so
-// that none always runs first after a quiet spell.
-bool Measure(int runs)
+// Counts do not depend on the machine's load, so the runs go all at once.
+bool CountInstructions()
 {
-    std::vector<Variant> all = AllVariants();
+    std::vector<Variant> all = CountedVariants();
+    std::vector<pid_t> pids;
+    int devNull = open("/dev/null", O_WRONLY);
+    bool ok = true;
 
-    for (int round = 0; round < runs; round++) {
-        fprintf(stderr, "round %d of %d\r", round + 1, runs);
-        for (size_t i = 0; i < all.size(); i++) {
-            const Variant &variant = all[(i + round) % all.size()];
-            Figures figures;
-            if (!RunOnce(CommandFor(variant), &figures))
-                return false;
-            Samples &s = samples[variant.Key()];
-            s.frameMs.push_back(figures.frameMs);
-            s.readyMs.push_back(figures.readyMs);
-            s.inputMs.push_back(figures.inputMs);
-            s.inputReadyMs.push_back(figures.inputReadyMs);
-            s.peakKb.push_back(figures.peakKb);
-        }
+    fprintf(stderr, "counting instructions\n");
+    for (size_t i = 0; i < all.size(); i++) {
+        std::string file = workDir + "/callgrind." + std::to_string(i);
+        Args command = { "valgrind", "--tool=callgrind", "--collect-atstart=no",
+                         "--callgrind-out-file=" + file };
+        Args dialog = CommandFor(all[i]);
+        command.insert(command.end(), dialog.begin(), dialog.end());
+        pids.push_back(Start(command, devNull, file + ".stderr"));
     }
-    fprintf(stderr, "\n");
-    return true;
+    for (size_t i = 0; i < all.size(); i++) {
+        std::string file = workDir + "/callgrind." + std::to_string(i);
+        int status = 0;
+        waitpid(pids[i], &status, 0);
+        if (!Succeeded(status)) {
+            ShowFailure(CommandFor(all[i]), "", file + ".stderr");
+            ok = false;
+            continue;
+        }
+        Counts &c = counts[all[i].Key()];
+        c.frame = CallgrindTotal(file + ".1");
+        c.ready = c.frame + CallgrindTotal(file + ".2");
+        c.inputReady = c.ready + CallgrindTotal(file + ".3");
+    }
+    close(devNull);
+    return ok;
 }
 
-// ---- The table ---------------------------------------------------------------------
+// ---- The tables --------------------------------------------------------------------
 
-std::string Grouped(long long n)
+std::string Grouped(double value)
 {
-    std::string digits = std::to_string(n), text;
+    if (isnan(value))
+        return "?";
+    std::string digits = std::to_string((long long) llround(value)), text;
     for (size_t i = 0; i < digits.size(); i++) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
+        if (i > 0 && digits[i - 1] != '-' && (digits.size() - i) % 3 == 0)
             text += ",";
         text += digits[i];
     }
+    return text;
+}
+
+std::string Fixed(double value)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%.2f", value);
     return text;
 }
 
@@ -320,124 +380,139 @@ void PrintMachine(int runs)
     printf("Machine: %s, %ld cores, %s %s; %d-bit build  \n", cpu.c_str(),
            sysconf(_SC_NPROCESSORS_ONLN), name.sysname, name.release,
            (int) (8 * sizeof(void *)));
-    printf("Medians of %d runs each, all in one run. \"First frame\": from process start "
-           "to the window's first expose. \"Ready\": on until every list is measured and "
-           "the main loop has nothing left to do.\n\n",
+    printf("Times: medians of %d runs, from process start; ratios: medians of the ratios of "
+           "runs made back to back. First frame: the window's first expose. Ready: on until "
+           "every list is measured and the main loop has nothing left to do.\n\n",
            runs);
 }
 
 void PrintOpenLatency()
 {
-    Medians bare = MediansOf(Bare()), toolkit = MediansOf(Toolkit(kTypical)),
-            library = MediansOf(Library(kTypical));
+    const Variant bare = Bare(), toolkit = Toolkit(kTypical), library = Library(kTypical);
 
     printf("Typical host (12 resolutions, 5 quality levels, 20 axes):\n\n");
     printf("| | first frame (ms) | ready (ms) | peak memory (MiB) |\n|---|---:|---:|---:|\n");
-    printf("| (a) bare 576x640 window | %.1f | %.1f | %.1f |\n", bare.frameMs, bare.readyMs,
-           bare.peakMb);
-    printf("| (b) same layout and rows, direct toolkit code | %.1f | %.1f | %.1f |\n",
-           toolkit.frameMs, toolkit.readyMs, toolkit.peakMb);
-    printf("| library | %.1f | %.1f | %.1f |\n", library.frameMs, library.readyMs,
-           library.peakMb);
-    printf("| **library/(b)** | **%.3f** | %.3f | %.3f |\n", library.frameMs / toolkit.frameMs,
-           library.readyMs / toolkit.readyMs, library.peakMb / toolkit.peakMb);
-    printf("| library/(a) | %.2f | %.2f | %.2f |\n\n", library.frameMs / bare.frameMs,
-           library.readyMs / bare.readyMs, library.peakMb / bare.peakMb);
+    for (const auto &row : { std::make_pair("(a) bare 576x640 window", bare),
+                             std::make_pair("(b) same layout and rows, direct toolkit code",
+                                            toolkit),
+                             std::make_pair("library", library) })
+        printf("| %s | %.1f | %.1f | %.1f |\n", row.first, MedianOf(row.second, FRAME),
+               MedianOf(row.second, READY), MedianOf(row.second, PEAK));
+    printf("| **library/(b)** | **%.3f** | %.3f | %.3f |\n", RatioOf(library, toolkit, FRAME),
+           RatioOf(library, toolkit, READY), RatioOf(library, toolkit, PEAK));
+    printf("| library/(a) | %.2f | %.2f | %.2f |\n\n", RatioOf(library, bare, FRAME),
+           RatioOf(library, bare, READY), RatioOf(library, bare, PEAK));
 }
 
-void PrintScaleRow(const std::string &what, double library, double toolkit, const char *unit)
+void PrintScaleRow(const std::string &what, Host host, Figure figure, const char *unit)
 {
-    printf("| %s (%s) | %.1f | %.1f | **%.2f** |\n", what.c_str(), unit, library, toolkit,
-           library / toolkit);
-}
+    const Variant library = Library(host), toolkit = Toolkit(host);
 
-void PrintScaleCase(const std::string &what, Host host, bool inputTab)
-{
-    Medians library = MediansOf(Library(host)), toolkit = MediansOf(Toolkit(host));
-
-    PrintScaleRow(what + ": first frame", library.frameMs, toolkit.frameMs, "ms");
-    PrintScaleRow(what + ": ready", library.readyMs, toolkit.readyMs, "ms");
-    if (inputTab) {
-        PrintScaleRow(what + ": \"Input\" tab to its first frame", library.inputMs,
-                      toolkit.inputMs, "ms");
-        PrintScaleRow(what + ": \"Input\" tab to ready", library.inputReadyMs,
-                      toolkit.inputReadyMs, "ms");
-    }
-    PrintScaleRow(what + ": peak memory", library.peakMb, toolkit.peakMb, "MiB");
+    printf("| %s (%s) | %.1f | %.1f | **%.2f** |\n", what.c_str(), unit,
+           MedianOf(library, figure), MedianOf(toolkit, figure), RatioOf(library, toolkit, figure));
 }
 
 void PrintScale()
 {
     printf("Large lists, against (b) with the same rows:\n\n");
     printf("| case | library | (b) | library/(b) |\n|---|---:|---:|---:|\n");
-    PrintScaleCase("10,000 axes", Axes(10000), true);
-    PrintScaleCase("100,000 resolutions", Resolutions(100000), false);
-    PrintScaleCase("10,000 quality levels", Qualities(10000), false);
+    PrintScaleRow("10,000 axes: first frame", Axes(10000), FRAME, "ms");
+    PrintScaleRow("10,000 axes: ready", Axes(10000), READY, "ms");
+    PrintScaleRow("10,000 axes: \"Input\" tab to its first frame", Axes(10000), INPUT_FRAME,
+                  "ms");
+    PrintScaleRow("10,000 axes: \"Input\" tab to ready", Axes(10000), INPUT_READY, "ms");
+    PrintScaleRow("10,000 axes: peak memory", Axes(10000), PEAK, "MiB");
+    PrintScaleRow("100,000 resolutions: first frame", Resolutions(100000), FRAME, "ms");
+    PrintScaleRow("100,000 resolutions: ready", Resolutions(100000), READY, "ms");
+    PrintScaleRow("100,000 resolutions: peak memory", Resolutions(100000), PEAK, "MiB");
+    PrintScaleRow("10,000 quality levels: first frame", Qualities(10000), FRAME, "ms");
+    PrintScaleRow("10,000 quality levels: ready", Qualities(10000), READY, "ms");
+    PrintScaleRow("10,000 quality levels: peak memory", Qualities(10000), PEAK, "MiB");
     printf("\n");
 }
 
-// The cost of one more row, from each size to the next: the slope of the
-// time to ready (or of the "Input" tab's time to ready) and of the peak
-// memory.  Linear growth gives the same slope at every size.
-void PrintGrowthRows(const char *list, const std::vector<int> &sizes, Host (*hostOf)(int),
-                     bool inputTab)
+// The cost of all of a list's rows: for the axes, the set-up and the
+// "Input" tab together, since the toolkit measures some of a hidden list's
+// rows at set-up and the rest when the tab is shown.
+double ReadyMs(const Variant &variant, bool withInputTab)
 {
-    double lowest = INFINITY, highest = 0;
-    Medians previous = {};
+    return MedianOf(variant, READY) + (withInputTab ? MedianOf(variant, INPUT_READY) : 0);
+}
+
+double ReadyInstructions(const Variant &variant, bool withInputTab)
+{
+    const Counts &c = counts[variant.Key()];
+    return withInputTab ? c.inputReady : c.ready;
+}
+
+// The cost of one more row from each size to the next, in time, memory and
+// instructions; linear growth gives the same slope at every size.
+void PrintGrowthRows(const char *list, const std::vector<int> &sizes, Host (*hostOf)(int),
+                     bool withInputTab, bool withCounts)
+{
+    double lowest[2] = { INFINITY, INFINITY }, highest[2] = { 0, 0 };
 
     for (size_t i = 0; i < sizes.size(); i++) {
-        Medians m = MediansOf(Library(hostOf(sizes[i])));
-        double ms = inputTab ? m.inputReadyMs : m.readyMs;
+        const Variant m = Library(hostOf(sizes[i]));
+        double ms = ReadyMs(m, withInputTab), ir = ReadyInstructions(m, withInputTab);
         if (i == 0) {
-            printf("| %s | %s | %.1f | | |\n", list, Grouped(sizes[i]).c_str(), ms);
-        } else {
-            int rows = sizes[i] - sizes[i - 1];
-            double perRowUs =
-                1000 * (ms - (inputTab ? previous.inputReadyMs : previous.readyMs)) / rows;
-            double perRowBytes = (m.peakMb - previous.peakMb) * 1024 * 1024 / rows;
-            lowest = std::min(lowest, perRowUs);
-            highest = std::max(highest, perRowUs);
-            printf("| %s | %s | %.1f | %.2f | %.0f |\n", list, Grouped(sizes[i]).c_str(), ms,
-                   perRowUs, perRowBytes);
+            printf("| %s | %s | %.1f | | | %s | |\n", list, Grouped(sizes[i]).c_str(), ms,
+                   withCounts ? Grouped(ir).c_str() : "");
+            continue;
         }
-        previous = m;
+        const Variant p = Library(hostOf(sizes[i - 1]));
+        int rows = sizes[i] - sizes[i - 1];
+        double perRow[2] = { 1000 * (ms - ReadyMs(p, withInputTab)) / rows,
+                             (ir - ReadyInstructions(p, withInputTab)) / rows };
+        double bytes = (MedianOf(m, PEAK) - MedianOf(p, PEAK)) * 1024 * 1024 / rows;
+        for (int k = 0; k < 2; k++) {
+            lowest[k] = std::min(lowest[k], perRow[k]);
+            highest[k] = std::max(highest[k], perRow[k]);
+        }
+        printf("| %s | %s | %.1f | %.2f | %.0f | %s | %s |\n", list, Grouped(sizes[i]).c_str(),
+               ms, perRow[0], bytes, withCounts ? Grouped(ir).c_str() : "",
+               withCounts ? Grouped(perRow[1]).c_str() : "");
     }
-    printf("| %s: highest/lowest per row | | | **%.2f** | |\n", list, highest / lowest);
+    // Time is too coarse for a ratio when the rows cost less than its noise.
+    std::string timeRatio = lowest[0] > 0 ? Fixed(highest[0] / lowest[0]) : "noise";
+    std::string countRatio = withCounts ? "**" + Fixed(highest[1] / lowest[1]) + "**" : "";
+    printf("| %s: highest/lowest per row | | | %s | | | %s |\n", list, timeRatio.c_str(),
+           countRatio.c_str());
 }
 
-void PrintGrowth()
+void PrintGrowth(bool withCounts)
 {
-    printf("Growth of the library's cost with the number of rows (per row: from the size "
-           "above; memory: peak, both tabs shown):\n\n");
-    printf("| list | rows | ready (ms) | per row (us) | memory per row (bytes) |\n"
-           "|---|---:|---:|---:|---:|\n");
-    PrintGrowthRows("axes, set-up", kAxisSizes, Axes, false);
-    PrintGrowthRows("axes, \"Input\" tab", kAxisSizes, Axes, true);
-    PrintGrowthRows("resolutions", kResolutionSizes, Resolutions, false);
-    PrintGrowthRows("quality levels", kQualitySizes, Qualities, false);
+    printf("Growth of the library's cost with the number of rows, to ready (axes: the set-up "
+           "and the \"Input\" tab together); per row: from the size above:\n\n");
+    printf("| list | rows | time (ms) | per row (us) | memory per row (bytes) | instructions | "
+           "per row |\n|---|---:|---:|---:|---:|---:|---:|\n");
+    PrintGrowthRows("axes", kAxisSizes, Axes, true, withCounts);
+    PrintGrowthRows("resolutions", kResolutionSizes, Resolutions, false, withCounts);
+    PrintGrowthRows("quality levels", kQualitySizes, Qualities, false, withCounts);
     printf("\n");
 }
 
-void PrintInstructionRow(const char *what, Host host)
+void PrintInstructionRow(const char *what, double library, double toolkit)
 {
-    Instructions library = CountInstructions(CommandFor(Library(host)));
-    Instructions toolkit = CountInstructions(CommandFor(Toolkit(host)));
-
-    printf("| %s | %s | %s | **%.3f** | %s | %s | %.3f |\n", what,
-           Grouped((long long) library.toFrame).c_str(),
-           Grouped((long long) toolkit.toFrame).c_str(), library.toFrame / toolkit.toFrame,
-           Grouped((long long) library.toReady).c_str(),
-           Grouped((long long) toolkit.toReady).c_str(), library.toReady / toolkit.toReady);
+    printf("| %s | %s | %s | **%.3f** |\n", what, Grouped(library).c_str(),
+           Grouped(toolkit).c_str(), library / toolkit);
 }
 
 void PrintInstructions()
 {
-    printf("Instructions from the start of the set-up (the entry point; for (b) the "
-           "toolkit's start-up) under callgrind:\n\n");
-    printf("| host | to first frame: library | (b) | library/(b) | to ready: library | (b) "
-           "| library/(b) |\n|---|---:|---:|---:|---:|---:|---:|\n");
-    PrintInstructionRow("typical", kTypical);
-    PrintInstructionRow("10,000 axes", Axes(10000));
+    const Counts &typical = counts[Library(kTypical).Key()],
+                 &typicalKit = counts[Toolkit(kTypical).Key()];
+    const Counts &axes = counts[Library(Axes(10000)).Key()],
+                 &axesKit = counts[Toolkit(Axes(10000)).Key()];
+
+    printf("Instructions under callgrind, from the start of the set-up (the entry point; for "
+           "(b) the toolkit's start-up):\n\n");
+    printf("| host: up to | library | (b) | library/(b) |\n|---|---:|---:|---:|\n");
+    PrintInstructionRow("typical: first frame", typical.frame, typicalKit.frame);
+    PrintInstructionRow("typical: ready", typical.ready, typicalKit.ready);
+    PrintInstructionRow("10,000 axes: first frame", axes.frame, axesKit.frame);
+    PrintInstructionRow("10,000 axes: ready", axes.ready, axesKit.ready);
+    PrintInstructionRow("10,000 axes: \"Input\" tab ready", axes.inputReady, axesKit.inputReady);
     printf("\n");
 }
 
@@ -445,15 +520,15 @@ void PrintInstructions()
 
 int main(int argc, char **argv)
 {
-    int runs = 9;
+    int runs = 11;
     bool callgrind = true;
 
     for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+        if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, atoi(argv[++i]));
-        else if (strcmp(argv[i], "--no-callgrind") == 0)
+        } else if (strcmp(argv[i], "--no-callgrind") == 0) {
             callgrind = false;
-        else {
+        } else {
             fprintf(stderr, "usage: %s [--runs N] [--no-callgrind]\n", argv[0]);
             return 2;
         }
@@ -467,21 +542,19 @@ int main(int argc, char **argv)
     if (!mkdtemp(dir))
         return 1;
     workDir = dir;
-    std::string unused;
+    std::string out;
     struct rusage usage;
-    if (!Spawn({ SELECTOR_BENCH_DIALOG, "pictures", workDir }, &unused, &usage,
-               (workDir + "/stderr.txt").c_str()))
-        return 1;
+    bool ok = Run({ SELECTOR_BENCH_DIALOG, "pictures", workDir }, &out, &usage) &&
+              Measure(runs) && (!callgrind || CountInstructions());
 
-    if (!Measure(runs))
-        return 1;
-    PrintMachine(runs);
-    PrintOpenLatency();
-    PrintScale();
-    PrintGrowth();
-    if (callgrind)
-        PrintInstructions();
-
+    if (ok) {
+        PrintMachine(runs);
+        PrintOpenLatency();
+        PrintScale();
+        PrintGrowth(callgrind);
+        if (callgrind)
+            PrintInstructions();
+    }
     std::string clean = "rm -rf '" + workDir + "'";
-    return system(clean.c_str()) == 0 ? 0 : 1;
+    return system(clean.c_str()) == 0 && ok ? 0 : 1;
 }
