@@ -14,6 +14,7 @@
 #pragma once
 
 #include "ScreenSelector.h"
+#include "widget_lookup.h"
 
 #include <dlfcn.h>
 #include <gtk/gtk.h>
@@ -104,8 +105,8 @@ void Fact(const std::string &key, const std::string &value);
 
 // ---- Child side: looking at and driving the dialog ---------------------------
 
-// A widget of the shown dialog by its layout id, or null.
-GtkWidget *Widget(const char *id);
+// Widget(id), a widget of the shown dialog by its layout id: widget_lookup.h.
+
 GtkTreeView *View(const char *id);
 // A step that waits until the dialog is on screen and has been drawn.
 Step WaitForDialog();
