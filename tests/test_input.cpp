@@ -131,6 +131,16 @@ TEST(InputPage, RowTextsAreTheHostsBytes)
               primary[0] = secondary[0] = '\0';
           },
           "1", "Jump", "", "" },
+        { "a text without its terminating zero shows only what was written",
+          [](int32_t i, char *name, char *primary, char *secondary) {
+              strcpy(name, i < 2 ? "Axis" : "");
+              if (i == 0)
+                  strcpy(primary, "left ctrl or right ctrl");
+              else
+                  memcpy(primary, "abc", 3);
+              secondary[0] = '\0';
+          },
+          "2", "Axis|Axis", "left ctrl or right ctrl|abc", "|" },
         { "bindings left unwritten read as empty",
           [](int32_t i, char *name, char *, char *) { strcpy(name, i == 0 ? "Jump" : ""); }, "1",
           "Jump", "", "" },

@@ -438,12 +438,13 @@ SetRowTexts(GtkListStore *store, GtkTreeIter *row, const char *name,
 static gboolean
 LoadInputRow(gint32 index, GtkListStore *store, GtkTreeIter *row)
 {
-    char name[VELQUIN_AXIS_TEXT_SIZE], primary[VELQUIN_AXIS_TEXT_SIZE],
-        secondary[VELQUIN_AXIS_TEXT_SIZE];
+    /* Zeroed: a host that leaves a buffer unwritten, or writes a text
+     * without its terminating zero, shows what it wrote and nothing of an
+     * earlier row. */
+    char name[VELQUIN_AXIS_TEXT_SIZE] = "";
+    char primary[VELQUIN_AXIS_TEXT_SIZE] = "";
+    char secondary[VELQUIN_AXIS_TEXT_SIZE] = "";
 
-    /* Empty until the host writes them; clearing all 24 KB for each of
-     * 10,000 axes would cost more than the rest of the row. */
-    name[0] = primary[0] = secondary[0] = '\0';
     GetAxisDescription(index, name, primary, secondary);
     if (name[0] == '\0')
         return FALSE;
