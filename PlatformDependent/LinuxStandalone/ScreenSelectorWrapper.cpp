@@ -364,6 +364,22 @@ UseFixedRowHeights(GtkTreeView *view, GtkTreeIter *longestRow)
     gtk_tree_view_set_fixed_height_mode(view, TRUE);
 }
 
+/* Appends a row with its text in one step, so that the view hears of it
+ * once, and keeps *longestRow on the longest text so far (at least the
+ * first row) for UseFixedRowHeights. */
+static void
+AppendTextRow(GtkListStore *store, const char *text, GtkTreeIter *row,
+              size_t *longest, GtkTreeIter *longestRow)
+{
+    size_t length = strlen(text);
+
+    gtk_list_store_insert_with_values(store, row, -1, 0, text, -1);
+    if (*longest == 0 || length > *longest) {
+        *longest = length;
+        *longestRow = *row;
+    }
+}
+
 /* Printable ASCII is drawn in one line of one font: rows of such texts all
  * have the same height. */
 static gboolean
@@ -555,12 +571,7 @@ LoadResolutionList(void)
         GtkTreeIter row;
 
         FormatResolution(entry->width, entry->height, text);
-        /* With its text at once: the view hears of the row once, not twice. */
-        gtk_list_store_insert_with_values(store, &row, -1, 0, text, -1);
-        if (i == 0 || strlen(text) > longest) {
-            longest = strlen(text);
-            longestRow = row;
-        }
+        AppendTextRow(store, text, &row, &longest, &longestRow);
         if (entry->width == currentWidth && entry->height == currentHeight) {
             defaultWidth = entry->width;
             defaultHeight = entry->height;
@@ -629,12 +640,8 @@ LoadQualityList(void)
         const char *name = ShownText(TextChars(&names->begin[i]), &copy);
         GtkTreeIter row;
 
-        gtk_list_store_insert_with_values(store, &row, -1, 0, name, -1);
+        AppendTextRow(store, name, &row, &longest, &longestRow);
         plainAscii = plainAscii && IsPlainAscii(name);
-        if (i == 0 || strlen(name) > longest) {
-            longest = strlen(name);
-            longestRow = row;
-        }
         g_free(copy);
         if (current >= 0 && (size_t) current == i)
             HighlightRow(view, store, &row);
