@@ -1,0 +1,81 @@
+/*
+ * ScreenSelectorPrivate.h: what the library's files share; hosts never see
+ * it.
+ *
+ * ScreenSelectorWrapper.cpp   host interface and the dialog's lifecycle
+ * ScreenSelectorBuilder.cpp   the layout text: loading, checking, signals
+ * ScreenSelectorWindow.cpp    the window's title, icon and banner
+ * ScreenSelectorLists.cpp     what the three lists share
+ * ScreenSelectorPages.cpp     the input, resolution and quality pages
+ */
+#ifndef SCREEN_SELECTOR_PRIVATE_H
+#define SCREEN_SELECTOR_PRIVATE_H
+
+#include "ScreenSelector.h"
+
+#include <stddef.h>
+
+#include <gtk/gtk.h>
+
+/* ---- Module state: one dialog at a time ---------------------------------- */
+
+extern GtkBuilder *builder; /* the current dialog's objects, by id */
+extern void *module;        /* the host's handle of this library */
+extern GList *listColumns;  /* the input list's columns */
+
+/* ---- Host interface (ScreenSelectorWrapper.cpp) ---------------------------- */
+
+/* The host's callbacks.  A slot that the host emptied while a dialog runs
+ * is never called: the call reads as "nothing there" (no axis, no list, no
+ * change) and a setter is skipped. */
+void CallGetAxisDescription(gint32 index, char *name, char *primary, char *secondary);
+gboolean CallConfigureAxis(gint32 index, gboolean secondary);
+const VelquinResolutionList *CallGetResolutions(void);
+void CallGetSelectedResolution(gint32 *width, gint32 *height, VelquinBool *windowed);
+void CallSetSelectedResolution(gint32 width, gint32 height, gboolean windowed);
+const VelquinStringList *CallGetQualityLevels(void);
+gint32 CallGetSelectedQualityLevel(void);
+void CallSetSelectedQualityLevel(gint32 level);
+
+/* The characters of a host text value; "" for a missing one. */
+const char *TextChars(const VelquinString *text);
+/* `text` when it is valid UTF-8, else a repaired copy left in *copy (which
+ * the caller frees; null when no copy was made). */
+const char *ShownText(const char *text, gchar **copy);
+/* Entries of a host vector, counted from its two addresses. */
+size_t VectorLength(const void *begin, const void *end, size_t entrySize);
+
+/* ---- Layout (ScreenSelectorBuilder.cpp) ------------------------------------ */
+
+/* Parses ScreenSelectorUI into `builder` and checks that it can make a
+ * dialog; on failure prints why, releases the builder and returns false. */
+gboolean LoadLayout(void);
+/* Destroys every window that the builder made, then drops the builder. */
+void ReleaseBuilder(void);
+/* Connects the layout's signal bindings to their handlers. */
+void ConnectLayoutSignals(void);
+
+/* ---- Window (ScreenSelectorWindow.cpp) -------------------------------------- */
+
+void SetupMainWindow(const char *title, const char *iconPath, const char *bannerPath);
+
+/* ---- Lists (ScreenSelectorLists.cpp) ----------------------------------------- */
+
+void AppendTextColumn(GtkTreeView *view, const char *title, int storeColumn);
+void AppendTextRow(GtkListStore *store, const char *text, GtkTreeIter *row,
+                   size_t *longest, GtkTreeIter *longestRow);
+void UseFixedRowHeights(GtkTreeView *view, GtkTreeIter *longestRow);
+gboolean IsPlainAscii(const char *text);
+void HighlightRow(GtkTreeView *view, GtkListStore *store, GtkTreeIter *row);
+gboolean GetCursorRow(GtkTreeView *view, gint *row);
+
+/* ---- Pages (ScreenSelectorPages.cpp) ------------------------------------------ */
+
+void SetupInputList(void);
+void LoadInputList(void);
+void SetupResolutions(void);
+void SaveResolution(void);
+void SetupQualityLevels(void);
+void SaveQuality(void);
+
+#endif /* SCREEN_SELECTOR_PRIVATE_H */
