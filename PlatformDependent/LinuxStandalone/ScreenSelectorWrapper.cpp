@@ -22,6 +22,7 @@
 
 GtkBuilder *builder;
 void *module;
+static gchar *hostLocale; /* the host's locale while a dialog runs */
 
 /* ------------------------------------------------------------------------
  * Host interface
@@ -269,13 +270,22 @@ RunDialog(const VelquinString *title, const VelquinString *iconPath,
 }
 
 /* The dialog runs in the person's locale; the host gets its own back,
- * so that its number formatting after the call is what it was before. */
+ * so that its number formatting after the call, or in its exit handlers
+ * after Cancel, is what it was before. */
+static void
+RestoreHostLocale(void)
+{
+    if (hostLocale)
+        setlocale(LC_ALL, hostLocale);
+    g_free(hostLocale);
+    hostLocale = NULL;
+}
+
 VelquinBool
 LoadScreenSelectorWindow(void *handle, const VelquinString *title,
                          const VelquinString *iconPath,
                          const VelquinString *bannerPath)
 {
-    gchar *hostLocale;
     gboolean shown;
 
     if (!CallbacksAreSet()) {
@@ -286,9 +296,7 @@ LoadScreenSelectorWindow(void *handle, const VelquinString *title,
     module = handle;
     hostLocale = g_strdup(setlocale(LC_ALL, NULL));
     shown = RunDialog(title, iconPath, bannerPath);
-    if (hostLocale)
-        setlocale(LC_ALL, hostLocale);
-    g_free(hostLocale);
+    RestoreHostLocale();
     return shown;
 }
 
@@ -304,5 +312,6 @@ void
 OnScreenSelectorQuit(GtkWidget *, void *)
 {
     ShutdownGtk();
+    RestoreHostLocale();
     exit(0);
 }
