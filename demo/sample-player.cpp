@@ -580,7 +580,7 @@ CheckSaveTarget(void)
     directory = g_path_get_dirname(savePath);
     saveMode = 0666 & ~mask;
     if (stat(savePath, &status) == 0) {
-        saveMode = status.st_mode & 07777;
+        saveMode = status.st_mode & 0777;
         reason = WhyNotWritable(savePath, FALSE);
     } else if (errno == ENOENT) {
         reason = NULL;
@@ -610,7 +610,7 @@ WriteSettingsFile(const char *text)
     char *directory = g_path_get_dirname(savePath);
     char *name = g_path_get_basename(savePath);
     char *temporary = g_strdup_printf("%s/.%s.XXXXXX", directory, name);
-    int file = g_mkstemp_full(temporary, O_WRONLY, saveMode & 0777);
+    int file = g_mkstemp_full(temporary, O_WRONLY, saveMode);
     size_t length = strlen(text), written = 0;
     int problem = file < 0 ? errno : 0;
 
