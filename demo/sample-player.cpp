@@ -389,13 +389,15 @@ LoadResolutions(void)
     char **texts = GetList("Graphics", "Resolutions", &count);
     char *current;
     VelquinResolution size;
-    gboolean parsed = texts != NULL;
+    int line = SettingsLine("Graphics", "Resolutions");
+    gboolean parsed = TRUE;
 
+    if (!texts)
+        return FALSE;
     /* One spare entry for OfferCurrentResolution. */
     resolutionEntries = g_new0(VelquinResolution, count + 1);
     for (gsize i = 0; parsed && i < count; i++)
-        parsed = ParseResolution(texts[i], SettingsLine("Graphics", "Resolutions"),
-                                 &resolutionEntries[i]);
+        parsed = ParseResolution(texts[i], line, &resolutionEntries[i]);
     g_strfreev(texts);
     if (!parsed)
         return FALSE;
