@@ -1147,8 +1147,8 @@ ParseCommandLine(int *argc, char ***argv)
         { "library", 'l', 0, G_OPTION_ARG_FILENAME, &libraryPath,
           "Load the dialog from PATH instead of this build's library", "PATH" },
         { "screenshot", 0, 0, G_OPTION_ARG_FILENAME, &screenshotPath,
-          "Save a PNG picture of the dialog to FILE.png, then press OK; the settings "
-          "file is not written", "FILE" },
+          "Save a picture of the dialog to FILE (a .png), then press OK; the "
+          "settings file is not written", "FILE" },
         { "page", 0, 0, G_OPTION_ARG_STRING, &pageName,
           "Open the dialog on the tab PAGE: graphics or input", "PAGE" },
         { "version", 0, 0, G_OPTION_ARG_NONE, &showVersion,
