@@ -11,16 +11,24 @@
 #include "ScreenSelector.h"
 
 #include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <locale.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
 #define PROGRAM "sample-player"
 #define GAME_TITLE "Sample Game"
+#ifndef PLAYER_VERSION
+#define PLAYER_VERSION "1.0.0"
+#endif
 
 /* ------------------------------------------------------------------------
  * Settings: a GLib key file
@@ -58,21 +66,47 @@ static const char *settingsPath;   /* null: the built-in default, never saved */
 static const char *settingsSource; /* how messages name the settings */
 static const char *settingsText;   /* the text loaded, for line numbers */
 static GKeyFile *settings;         /* comments and unknown keys survive a save */
+static char *savePath;             /* settingsPath with its links followed */
+static mode_t saveMode;            /* the saved file keeps the mode it had */
 
 static VelquinResolution *resolutionEntries;
 static VelquinResolutionList resolutionList;
-static gint32 currentWidth, currentHeight;
-static gboolean windowed;
+static gint32 loadedWidth, loadedHeight, currentWidth, currentHeight;
+static gboolean loadedWindowed, windowed;
 
 static char **qualityNames;
 static VelquinString *qualityTexts;
 static VelquinStringList qualityList;
-static gint32 currentQuality; /* -1 when Quality names no level */
+static gint32 loadedQuality, currentQuality; /* -1: Quality names no level */
 
 static char **axisNames;
+static char **loadedPrimary, **loadedSecondary;
 static char **primaryBindings;
 static char **secondaryBindings;
 static gint32 axisCount;
+
+/* The name of the key on a "key=value" line, stripped, in `line` itself;
+ * null for comments, group headers and lines without "=". */
+static char *
+LineKey(char *line)
+{
+    char *equals = strchr(line, '=');
+
+    if (line[0] == '#' || line[0] == '[' || !equals)
+        return NULL;
+    *equals = '\0';
+    return g_strstrip(line);
+}
+
+/* Whether the header `line` opens `group`. */
+static gboolean
+IsGroupHeader(const char *line, const char *group)
+{
+    size_t length = strlen(group);
+
+    return line[0] == '[' && strncmp(line + 1, group, length) == 0 &&
+           line[length + 1] == ']' && line[length + 2] == '\0';
+}
 
 /* The line on which `key` of `group` (or, with no key, the group's header)
  * stands in the settings text; 0 when it is not there. */
@@ -85,16 +119,14 @@ SettingsLine(const char *group, const char *key)
 
     for (int i = 0; lines[i] && !found; i++) {
         char *line = g_strstrip(lines[i]);
-        char *equals = strchr(line, '=');
 
         if (line[0] == '[') {
-            inGroup = strlen(line) == strlen(group) + 2 &&
-                      strncmp(line + 1, group, strlen(group)) == 0;
+            inGroup = IsGroupHeader(line, group);
             if (inGroup && !key)
                 found = i + 1;
-        } else if (inGroup && key && line[0] != '#' && equals) {
-            *equals = '\0';
-            if (strcmp(g_strstrip(line), key) == 0)
+        } else if (inGroup && key) {
+            const char *name = LineKey(line);
+            if (name && strcmp(name, key) == 0)
                 found = i + 1;
         }
     }
@@ -125,21 +157,41 @@ UnparsableLine(const char *text)
     return line;
 }
 
-/* Prints "sample-player: SOURCE:LINE: message" and returns FALSE. */
-static gboolean
-SettingsError(int line, const char *format, ...)
+/* Prints "sample-player: SOURCE:LINE: message". */
+static void
+PrintSettingsMessage(int line, const char *format, va_list args)
 {
-    va_list args;
-
     fprintf(stderr, "%s: %s", PROGRAM, settingsSource);
     if (line > 0)
         fprintf(stderr, ":%d", line);
     fputs(": ", stderr);
-    va_start(args, format);
     vfprintf(stderr, format, args);
-    va_end(args);
     fputc('\n', stderr);
+}
+
+/* A settings message that stops the player; returns FALSE. */
+static gboolean G_GNUC_PRINTF(2, 3)
+SettingsError(int line, const char *format, ...)
+{
+    va_list args;
+
+    va_start(args, format);
+    PrintSettingsMessage(line, format, args);
+    va_end(args);
     return FALSE;
+}
+
+/* A settings message after which the player goes on. */
+static void G_GNUC_PRINTF(2, 3)
+SettingsWarning(int line, const char *format, ...)
+{
+    va_list args;
+    char *warning = g_strconcat("warning: ", format, NULL);
+
+    va_start(args, format);
+    PrintSettingsMessage(line, warning, args);
+    va_end(args);
+    g_free(warning);
 }
 
 static gboolean
@@ -154,88 +206,232 @@ KeyError(const char *group, const char *key, GError *error)
     return FALSE;
 }
 
+/* Keys that the player reads: every axis of [Input] (a translation such
+ * as "Jump[de]" is not one), and the five of [Graphics]. */
+static gboolean
+IsReadKey(const char *group, const char *key)
+{
+    static const char *const graphicsKeys[] = {
+        "Resolutions", "Resolution", "Windowed", "QualityLevels", "Quality",
+    };
+
+    if (strcmp(group, "Input") == 0)
+        return !strchr(key, '[');
+    if (strcmp(group, "Graphics") != 0)
+        return FALSE;
+    for (size_t i = 0; i < G_N_ELEMENTS(graphicsKeys); i++)
+        if (strcmp(key, graphicsKeys[i]) == 0)
+            return TRUE;
+    return FALSE;
+}
+
+/* A key that the player reads may stand only once: the key file would keep
+ * both lines, show the second value twice and save it twice. */
+static gboolean
+CheckDuplicateKeys(const char *text)
+{
+    char **lines = g_strsplit(text, "\n", -1);
+    GHashTable *seen = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, NULL);
+    const char *group = "";
+    gboolean unique = TRUE;
+
+    for (int i = 0; lines[i] && unique; i++) {
+        char *line = g_strstrip(lines[i]);
+        const char *key = LineKey(line);
+        char *where;
+        int first;
+
+        if (line[0] == '[')
+            group = IsGroupHeader(line, "Input") ? "Input"
+                    : IsGroupHeader(line, "Graphics") ? "Graphics" : "";
+        if (!key || !IsReadKey(group, key))
+            continue;
+        where = g_strconcat(group, "\n", key, NULL);
+        first = GPOINTER_TO_INT(g_hash_table_lookup(seen, where));
+        if (first) {
+            unique = SettingsError(i + 1, "%s \"%s\" is set again (first on line %d); "
+                                   "keep one of the two lines",
+                                   strcmp(group, "Input") == 0 ? "axis" : "key", key, first);
+            g_free(where);
+        } else {
+            g_hash_table_insert(seen, where, GINT_TO_POINTER(i + 1));
+        }
+    }
+    g_hash_table_destroy(seen);
+    g_strfreev(lines);
+    return unique;
+}
+
+/* A list of `group`/`key` with each item stripped: "640x480; 800x600"
+ * reads as two items.  Reports and returns null when the key is missing. */
+static char **
+GetList(const char *group, const char *key, gsize *count)
+{
+    GError *error = NULL;
+    char **items = g_key_file_get_string_list(settings, group, key, count, &error);
+
+    if (error) {
+        KeyError(group, key, error);
+        return NULL;
+    }
+    for (gsize i = 0; i < *count; i++)
+        g_strstrip(items[i]);
+    return items;
+}
+
+static char *
+GetString(const char *group, const char *key)
+{
+    GError *error = NULL;
+    char *value = g_key_file_get_string(settings, group, key, &error);
+
+    if (error) {
+        KeyError(group, key, error);
+        return NULL;
+    }
+    return g_strstrip(value);
+}
+
+static gboolean
+GetBoolean(const char *group, const char *key, gboolean *value)
+{
+    GError *error = NULL;
+    char *text;
+
+    *value = g_key_file_get_boolean(settings, group, key, &error);
+    if (!error)
+        return TRUE;
+    if (!g_error_matches(error, G_KEY_FILE_ERROR, G_KEY_FILE_ERROR_INVALID_VALUE))
+        return KeyError(group, key, error);
+    g_error_free(error);
+    text = g_key_file_get_value(settings, group, key, NULL);
+    SettingsError(SettingsLine(group, key), "%s is \"%s\"; it takes true or false",
+                  key, text ? text : "");
+    g_free(text);
+    return FALSE;
+}
+
+#define DIMENSION_RANGE "width and height are whole numbers from 1 to 2147483647"
+
+/* Digits, at least one. */
+static const char *
+SkipDigits(const char *text)
+{
+    const char *end = text;
+
+    while (g_ascii_isdigit(*end))
+        end++;
+    return end > text ? end : NULL;
+}
+
 /* A positive number that fits a signed 32-bit integer, digits only. */
 static gboolean
-ParseDimension(const char *text, char **end, gint32 *value)
+ParseDimension(const char *text, gint32 *value)
 {
-    gint64 number;
+    char *end;
+    guint64 number = g_ascii_strtoull(text, &end, 10);
 
-    if (!g_ascii_isdigit(text[0]))
-        return FALSE;
-    number = g_ascii_strtoll(text, end, 10);
-    *value = (gint32) number;
+    *value = (gint32) MIN(number, (guint64) G_MAXINT32);
     return number > 0 && number <= G_MAXINT32;
 }
 
-/* "1280x720" */
+/* "1280x720"; reports what is wrong with anything else, at `line`. */
 static gboolean
-ParseResolution(const char *text, VelquinResolution *size)
+ParseResolution(const char *text, int line, VelquinResolution *size)
 {
-    char *end;
+    const char *x = SkipDigits(text);
+    const char *end = x && *x == 'x' ? SkipDigits(x + 1) : NULL;
 
-    return ParseDimension(text, &end, &size->width) && *end == 'x' &&
-           ParseDimension(end + 1, &end, &size->height) && *end == '\0';
+    if (!end || *end != '\0')
+        return SettingsError(line, "resolution \"%s\" is not WIDTHxHEIGHT", text);
+    if (!ParseDimension(text, &size->width) || !ParseDimension(x + 1, &size->height))
+        return SettingsError(line, "resolution \"%s\" is out of range: " DIMENSION_RANGE,
+                             text);
+    return TRUE;
+}
+
+static gboolean
+IsOffered(gint32 width, gint32 height)
+{
+    for (const VelquinResolution *r = resolutionList.begin; r < resolutionList.end; r++)
+        if (r->width == width && r->height == height)
+            return TRUE;
+    return FALSE;
+}
+
+/* The dialog shows only resolutions of the list and ticks Windowed only
+ * when it has one to show, so a current resolution missing from the list
+ * is offered as its last row: a plain OK then keeps it. */
+static void
+OfferCurrentResolution(void)
+{
+    int line = SettingsLine("Graphics", "Resolution");
+    gboolean empty = resolutionList.begin == resolutionList.end;
+
+    if (IsOffered(currentWidth, currentHeight))
+        return;
+    if (empty)
+        SettingsWarning(SettingsLine("Graphics", "Resolutions"),
+                        "Resolutions is empty; the dialog offers only the %dx%d "
+                        "of Resolution (line %d)", currentWidth, currentHeight, line);
+    else
+        SettingsWarning(line, "Resolution %dx%d is not in Resolutions; the dialog "
+                        "offers it as the last row", currentWidth, currentHeight);
+    resolutionEntries[resolutionList.end - resolutionList.begin].width = currentWidth;
+    resolutionEntries[resolutionList.end - resolutionList.begin].height = currentHeight;
+    resolutionList.end++;
 }
 
 static gboolean
 LoadResolutions(void)
 {
-    GError *error = NULL;
     gsize count;
-    char **texts = g_key_file_get_string_list(settings, "Graphics", "Resolutions",
-                                              &count, &error);
+    char **texts = GetList("Graphics", "Resolutions", &count);
     char *current;
     VelquinResolution size;
+    int line = SettingsLine("Graphics", "Resolutions");
+    gboolean parsed = TRUE;
 
-    if (error)
-        return KeyError("Graphics", "Resolutions", error);
+    if (!texts)
+        return FALSE;
+    /* One spare entry for OfferCurrentResolution. */
     resolutionEntries = g_new0(VelquinResolution, count + 1);
-    for (gsize i = 0; i < count; i++) {
-        if (!ParseResolution(texts[i], &resolutionEntries[i])) {
-            SettingsError(SettingsLine("Graphics", "Resolutions"),
-                          "resolution \"%s\" is not WIDTHxHEIGHT", texts[i]);
-            g_strfreev(texts);
-            return FALSE;
-        }
-    }
+    for (gsize i = 0; parsed && i < count; i++)
+        parsed = ParseResolution(texts[i], line, &resolutionEntries[i]);
     g_strfreev(texts);
+    if (!parsed)
+        return FALSE;
     resolutionList.begin = resolutionEntries;
     resolutionList.end = resolutionEntries + count;
 
-    current = g_key_file_get_string(settings, "Graphics", "Resolution", &error);
-    if (error)
-        return KeyError("Graphics", "Resolution", error);
-    if (!ParseResolution(current, &size)) {
-        SettingsError(SettingsLine("Graphics", "Resolution"),
-                      "resolution \"%s\" is not WIDTHxHEIGHT", current);
-        g_free(current);
+    current = GetString("Graphics", "Resolution");
+    if (!current)
         return FALSE;
-    }
+    parsed = ParseResolution(current, SettingsLine("Graphics", "Resolution"), &size);
     g_free(current);
-    currentWidth = size.width;
-    currentHeight = size.height;
-
-    windowed = g_key_file_get_boolean(settings, "Graphics", "Windowed", &error);
-    if (error)
-        return KeyError("Graphics", "Windowed", error);
+    if (!parsed || !GetBoolean("Graphics", "Windowed", &windowed))
+        return FALSE;
+    currentWidth = loadedWidth = size.width;
+    currentHeight = loadedHeight = size.height;
+    loadedWindowed = windowed;
+    OfferCurrentResolution();
     return TRUE;
 }
 
-/* A Quality that names no level leaves the dialog with nothing selected. */
+/* A Quality that names no level leaves the dialog with nothing selected,
+ * and the dialog hands a level back only when the person picks one. */
 static gboolean
 LoadQualityLevels(void)
 {
-    GError *error = NULL;
     gsize count;
     char *current;
 
-    qualityNames = g_key_file_get_string_list(settings, "Graphics", "QualityLevels",
-                                              &count, &error);
-    if (error)
-        return KeyError("Graphics", "QualityLevels", error);
-    current = g_key_file_get_string(settings, "Graphics", "Quality", &error);
-    if (error)
-        return KeyError("Graphics", "Quality", error);
+    qualityNames = GetList("Graphics", "QualityLevels", &count);
+    if (!qualityNames)
+        return FALSE;
+    current = GetString("Graphics", "Quality");
+    if (!current)
+        return FALSE;
 
     qualityTexts = g_new0(VelquinString, count + 1);
     currentQuality = -1;
@@ -244,41 +440,58 @@ LoadQualityLevels(void)
         if (currentQuality < 0 && strcmp(qualityNames[i], current) == 0)
             currentQuality = (gint32) i;
     }
+    loadedQuality = currentQuality;
+    if (currentQuality < 0)
+        SettingsWarning(SettingsLine("Graphics", "Quality"),
+                        "Quality \"%s\" is not in QualityLevels; the dialog selects no "
+                        "level, and it stays unless one is picked", current);
     g_free(current);
     qualityList.begin = qualityTexts;
     qualityList.end = qualityTexts + count;
     return TRUE;
 }
 
-/* Each key of [Input] is an axis, in the order of the file. */
+/* Each key of [Input] is an axis, in the order of the file; translations
+ * ("Jump[de]") are left to the file. */
 static gboolean
 LoadAxes(void)
 {
     GError *error = NULL;
     gsize count;
+    char **keys = g_key_file_get_keys(settings, "Input", &count, &error);
 
-    axisNames = g_key_file_get_keys(settings, "Input", &count, &error);
     if (error)
         return KeyError("Input", NULL, error);
+    axisNames = g_new0(char *, count + 1);
     primaryBindings = g_new0(char *, count + 1);
     secondaryBindings = g_new0(char *, count + 1);
-    for (gsize i = 0; i < count; i++) {
+    for (gsize i = 0; keys[i]; i++) {
         gsize bindings;
-        char **texts = g_key_file_get_string_list(settings, "Input", axisNames[i],
-                                                  &bindings, &error);
-        if (error)
-            return KeyError("Input", axisNames[i], error);
+        char **texts;
+
+        if (!IsReadKey("Input", keys[i]))
+            continue;
+        texts = GetList("Input", keys[i], &bindings);
+        if (!texts) {
+            g_strfreev(keys);
+            return FALSE;
+        }
         if (bindings > 2) {
             g_strfreev(texts);
-            return SettingsError(SettingsLine("Input", axisNames[i]),
-                                 "axis \"%s\" has more than two bindings",
-                                 axisNames[i]);
+            SettingsError(SettingsLine("Input", keys[i]),
+                          "axis \"%s\" has more than two bindings", keys[i]);
+            g_strfreev(keys);
+            return FALSE;
         }
-        primaryBindings[i] = g_strdup(bindings > 0 ? texts[0] : "");
-        secondaryBindings[i] = g_strdup(bindings > 1 ? texts[1] : "");
+        axisNames[axisCount] = g_strdup(keys[i]);
+        primaryBindings[axisCount] = g_strdup(bindings > 0 ? texts[0] : "");
+        secondaryBindings[axisCount] = g_strdup(bindings > 1 ? texts[1] : "");
+        axisCount++;
         g_strfreev(texts);
     }
-    axisCount = (gint32) MIN(count, (gsize) G_MAXINT32);
+    g_strfreev(keys);
+    loadedPrimary = g_strdupv(primaryBindings);
+    loadedSecondary = g_strdupv(secondaryBindings);
     return TRUE;
 }
 
@@ -290,18 +503,149 @@ ParseSettings(const char *text)
     settingsText = text;
     settings = g_key_file_new();
     if (!g_key_file_load_from_data(settings, text, strlen(text),
-                                   G_KEY_FILE_KEEP_COMMENTS, &error)) {
+                                   (GKeyFileFlags) (G_KEY_FILE_KEEP_COMMENTS |
+                                                    G_KEY_FILE_KEEP_TRANSLATIONS),
+                                   &error)) {
         SettingsError(UnparsableLine(text), "%s", error->message);
         g_error_free(error);
         return FALSE;
     }
-    return LoadResolutions() && LoadQualityLevels() && LoadAxes();
+    return CheckDuplicateKeys(text) && LoadResolutions() && LoadQualityLevels() &&
+           LoadAxes();
 }
 
-/* A missing file starts as a copy of the default; a file that cannot be
- * read or parsed is reported and left as it is. */
+/* ------------------------------------------------------------------------
+ * The settings file
+ * ------------------------------------------------------------------------ */
+
+/* `path` with every symbolic link along the last component followed, so
+ * that a save replaces the file a link points to, not the link. */
+static char *
+FollowLinks(const char *path)
+{
+    char *current = g_strdup(path);
+
+    for (int hops = 0; hops < 40; hops++) {
+        char *target = g_file_read_link(current, NULL);
+        char *next;
+
+        if (!target)
+            break;
+        if (g_path_is_absolute(target)) {
+            next = target;
+        } else {
+            char *directory = g_path_get_dirname(current);
+            next = g_build_filename(directory, target, NULL);
+            g_free(directory);
+            g_free(target);
+        }
+        g_free(current);
+        current = next;
+    }
+    return current;
+}
+
+/* Why `path` cannot take a new file or a replaced one; null when it can.
+ * Write bits count even for root: a file or directory made read-only is
+ * meant to stay as it is. */
+static char *
+WhyNotWritable(const char *path, gboolean directory)
+{
+    const char *what = directory ? "the directory" : "the file";
+    struct stat status;
+
+    if (stat(path, &status) != 0)
+        return g_strdup_printf("%s %s: %s", what, path, g_strerror(errno));
+    if (directory && !S_ISDIR(status.st_mode))
+        return g_strdup_printf("%s is not a directory", path);
+    if (!directory && !S_ISREG(status.st_mode))
+        return g_strdup_printf("%s is not a regular file", path);
+    if (access(path, directory ? W_OK | X_OK : W_OK) != 0)
+        return g_strdup_printf("%s %s: %s", what, path, g_strerror(errno));
+    if ((status.st_mode & 0222) == 0)
+        return g_strdup_printf("%s %s is read-only", what, path);
+    return NULL;
+}
+
+/* Before the dialog opens: finds where a save will go and whether it can,
+ * and remembers the file's mode for the new file.  When it cannot, the
+ * player stops here, before anyone has made a choice. */
 static gboolean
-LoadSettings(void)
+CheckSaveTarget(void)
+{
+    struct stat status;
+    char *directory, *reason;
+    mode_t mask = umask(0);
+
+    umask(mask);
+    savePath = FollowLinks(settingsPath);
+    directory = g_path_get_dirname(savePath);
+    saveMode = 0666 & ~mask;
+    if (stat(savePath, &status) == 0) {
+        saveMode = status.st_mode & 0777;
+        reason = WhyNotWritable(savePath, FALSE);
+    } else if (errno == ENOENT) {
+        reason = NULL;
+    } else {
+        reason = g_strdup_printf("the file %s: %s", savePath, g_strerror(errno));
+    }
+    if (!reason)
+        reason = WhyNotWritable(directory, TRUE);
+    g_free(directory);
+    if (!reason)
+        return TRUE;
+    fprintf(stderr, "%s: cannot save the settings to %s: %s.\n"
+                    "%s: the dialog was not opened. Make it writable, choose another "
+                    "file with --settings, or leave --settings out to use the built-in "
+                    "settings.\n", PROGRAM, settingsPath, reason, PROGRAM);
+    g_free(reason);
+    return FALSE;
+}
+
+/* Writes `text` over the file in one piece, through a new file beside it
+ * that takes the old one's mode: the file either keeps its old text or
+ * gets the whole new one.  Errors name the settings file, never the new
+ * file's temporary name. */
+static gboolean
+WriteSettingsFile(const char *text)
+{
+    char *directory = g_path_get_dirname(savePath);
+    char *name = g_path_get_basename(savePath);
+    char *temporary = g_strdup_printf("%s/.%s.XXXXXX", directory, name);
+    int file = g_mkstemp_full(temporary, O_WRONLY, saveMode);
+    size_t length = strlen(text), written = 0;
+    int problem = file < 0 ? errno : 0;
+
+    while (!problem && written < length) {
+        ssize_t n = write(file, text + written, length - written);
+        if (n < 0 && errno != EINTR)
+            problem = errno;
+        else if (n > 0)
+            written += (size_t) n;
+    }
+    if (!problem && (fchmod(file, saveMode) != 0 || fsync(file) != 0))
+        problem = errno;
+    if (file >= 0 && close(file) != 0 && !problem)
+        problem = errno;
+    if (!problem && rename(temporary, savePath) != 0)
+        problem = errno;
+    if (problem) {
+        if (file >= 0)
+            unlink(temporary);
+        fprintf(stderr, "%s: cannot save the settings to %s: %s\n", PROGRAM,
+                savePath, g_strerror(problem));
+    }
+    g_free(temporary);
+    g_free(name);
+    g_free(directory);
+    return !problem;
+}
+
+/* A missing file starts as a copy of the default (not in screenshot mode,
+ * which leaves the file alone); a file that cannot be read or parsed is
+ * reported and left as it is. */
+static gboolean
+LoadSettings(gboolean keepFile)
 {
     GError *error = NULL;
     char *text;
@@ -311,12 +655,15 @@ LoadSettings(void)
         return ParseSettings(defaultSettings);
     }
     settingsSource = settingsPath;
+    if (!keepFile && !CheckSaveTarget())
+        return FALSE;
     if (!g_file_test(settingsPath, G_FILE_TEST_EXISTS)) {
-        if (!g_file_set_contents(settingsPath, defaultSettings, -1, &error)) {
-            fprintf(stderr, "%s: %s\n", PROGRAM, error->message);
-            g_error_free(error);
-            return FALSE;
+        if (keepFile) {
+            settingsSource = "built-in settings";
+            return ParseSettings(defaultSettings);
         }
+        if (!WriteSettingsFile(defaultSettings))
+            return FALSE;
         printf("Created %s with the default settings.\n", settingsPath);
         return ParseSettings(defaultSettings);
     }
@@ -328,31 +675,42 @@ LoadSettings(void)
     return ParseSettings(text);
 }
 
-/* Writes the current choices over the file, in one piece: the file either
- * keeps its old text or gets the whole new one. */
-static gboolean
-SaveSettings(void)
+/* Only what changed is written back, so that a value the person did not
+ * touch keeps its own spelling ("Windowed=1", "w; Up"). */
+static void
+StoreChoices(void)
 {
-    GError *error = NULL;
-    char *resolution = g_strdup_printf("%dx%d", currentWidth, currentHeight);
-
-    g_key_file_set_string(settings, "Graphics", "Resolution", resolution);
-    g_free(resolution);
-    g_key_file_set_boolean(settings, "Graphics", "Windowed", windowed);
-    if (currentQuality >= 0)
+    if (currentWidth != loadedWidth || currentHeight != loadedHeight) {
+        char *resolution = g_strdup_printf("%dx%d", currentWidth, currentHeight);
+        g_key_file_set_string(settings, "Graphics", "Resolution", resolution);
+        g_free(resolution);
+    }
+    if (windowed != loadedWindowed)
+        g_key_file_set_boolean(settings, "Graphics", "Windowed", windowed);
+    if (currentQuality != loadedQuality)
         g_key_file_set_string(settings, "Graphics", "Quality",
                               qualityNames[currentQuality]);
     for (gint32 i = 0; i < axisCount; i++) {
         const char *pair[] = { primaryBindings[i], secondaryBindings[i] };
-        g_key_file_set_string_list(settings, "Input", axisNames[i], pair, 2);
+        if (strcmp(pair[0], loadedPrimary[i]) != 0 ||
+            strcmp(pair[1], loadedSecondary[i]) != 0)
+            g_key_file_set_string_list(settings, "Input", axisNames[i], pair, 2);
     }
-    if (!g_key_file_save_to_file(settings, settingsPath, &error)) {
-        fprintf(stderr, "%s: %s\n", PROGRAM, error->message);
-        g_error_free(error);
-        return FALSE;
-    }
-    printf("Saved the settings to %s.\n", settingsPath);
-    return TRUE;
+}
+
+static gboolean
+SaveSettings(void)
+{
+    char *text;
+    gboolean saved;
+
+    StoreChoices();
+    text = g_key_file_to_data(settings, NULL, NULL);
+    saved = WriteSettingsFile(text);
+    g_free(text);
+    if (saved)
+        printf("Saved the settings to %s.\n", settingsPath);
+    return saved;
 }
 
 static void
@@ -541,24 +899,63 @@ AskForBinding(const char *axis, gboolean secondary)
 }
 
 /* ------------------------------------------------------------------------
- * Screenshot mode: a picture of the dialog, then OK
+ * Once the dialog is up: the --page tab, the --screenshot picture
  * ------------------------------------------------------------------------ */
 
 static const char *screenshotPath;
+static const char *pageName;
 static gboolean screenshotFailed;
 
+/* The first widget under `widget` (itself included) with the buildable
+ * name `name`, or of the type `type` when the name is null. */
+typedef struct {
+    const char *name;
+    GType type;
+    GtkWidget *found;
+} WidgetSearch;
+
 static void
-FindWidget(GtkWidget *widget, gpointer data)
+SearchWidget(GtkWidget *widget, gpointer data)
 {
-    GtkWidget **found = (GtkWidget **) data;
+    WidgetSearch *search = (WidgetSearch *) data;
     const char *name = gtk_buildable_get_name(GTK_BUILDABLE(widget));
 
-    if (*found)
+    if (search->found)
         return;
-    if (name && strcmp(name, "playButton") == 0)
-        *found = widget;
+    if (search->name ? name && strcmp(name, search->name) == 0
+                     : G_TYPE_CHECK_INSTANCE_TYPE(widget, search->type))
+        search->found = widget;
     else if (GTK_IS_CONTAINER(widget))
-        gtk_container_forall(GTK_CONTAINER(widget), FindWidget, data);
+        gtk_container_forall(GTK_CONTAINER(widget), SearchWidget, data);
+}
+
+static GtkWidget *
+FindWidget(GtkWindow *dialog, const char *name, GType type)
+{
+    WidgetSearch search = { name, type, NULL };
+
+    SearchWidget(GTK_WIDGET(dialog), &search);
+    return search.found;
+}
+
+/* Shows the tab whose label reads `pageName`, whatever its position. */
+static gboolean
+ShowPage(GtkWindow *dialog)
+{
+    GtkWidget *notebook = FindWidget(dialog, NULL, GTK_TYPE_NOTEBOOK);
+    gint pages = notebook ? gtk_notebook_get_n_pages(GTK_NOTEBOOK(notebook)) : 0;
+
+    for (gint i = 0; i < pages; i++) {
+        GtkWidget *page = gtk_notebook_get_nth_page(GTK_NOTEBOOK(notebook), i);
+        const char *label = gtk_notebook_get_tab_label_text(GTK_NOTEBOOK(notebook), page);
+
+        if (label && g_ascii_strcasecmp(label, pageName) == 0) {
+            gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), i);
+            return TRUE;
+        }
+    }
+    fprintf(stderr, "%s: the dialog has no \"%s\" tab\n", PROGRAM, pageName);
+    return FALSE;
 }
 
 static gboolean
@@ -584,29 +981,39 @@ SaveScreenshot(GtkWidget *dialog)
     return TRUE;
 }
 
-/* Polled from the dialog's main loop until the dialog is on screen; then
- * lets it finish drawing, takes the picture and presses OK. */
-static gboolean
-TakeScreenshot(gpointer)
+/* Lets the dialog finish drawing, takes the picture and presses OK. */
+static void
+TakeScreenshot(GtkWindow *dialog)
 {
-    GtkWindow *dialog = FindDialog(NULL);
-    GtkWidget *ok = NULL;
+    GtkWidget *ok;
 
-    if (!dialog)
-        return TRUE;
     gdk_display_sync(gdk_display_get_default());
     while (gtk_events_pending())
         gtk_main_iteration();
     gdk_window_process_all_updates();
     gdk_display_sync(gdk_display_get_default());
 
-    screenshotFailed = !SaveScreenshot(GTK_WIDGET(dialog));
-    FindWidget(GTK_WIDGET(dialog), &ok);
+    screenshotFailed = !SaveScreenshot(GTK_WIDGET(dialog)) || screenshotFailed;
+    ok = FindWidget(dialog, "playButton", G_TYPE_INVALID);
     if (!ok) {
         fprintf(stderr, "%s: the dialog has no OK button\n", PROGRAM);
         exit(1);
     }
     gtk_button_clicked(GTK_BUTTON(ok));
+}
+
+/* Polled from the dialog's main loop until the dialog is on screen. */
+static gboolean
+WatchForDialog(gpointer)
+{
+    GtkWindow *dialog = FindDialog(NULL);
+
+    if (!dialog)
+        return TRUE;
+    if (pageName && !ShowPage(dialog))
+        screenshotFailed = TRUE;
+    if (screenshotPath)
+        TakeScreenshot(dialog);
     return FALSE;
 }
 
@@ -638,11 +1045,53 @@ LoadLibrary(const char *path)
     return library;
 }
 
+/* `word` as a shell reads it back: quoted when it holds anything but
+ * letters, digits and ./_-+=:, */
+static void
+AppendShellWord(GString *command, const char *word)
+{
+    char *quoted = g_shell_quote(word);
+    gboolean plain = word[0] != '\0';
+
+    for (const char *c = word; *c && plain; c++)
+        plain = g_ascii_isalnum(*c) || strchr("./_-+=:,", *c);
+    g_string_append_c(command, ' ');
+    g_string_append(command, plain ? word : quoted);
+    g_free(quoted);
+}
+
+/* The command that takes a picture of this same dialog in a private X
+ * server: this program by its full path, with the same settings and
+ * library, so that it runs as printed from the same directory. */
+static char *
+ScreenshotCommand(void)
+{
+    GString *command = g_string_new("xvfb-run -a");
+    char *self = g_file_read_link("/proc/self/exe", NULL);
+
+    AppendShellWord(command, self ? self : PROGRAM);
+    if (settingsPath) {
+        AppendShellWord(command, "--settings");
+        AppendShellWord(command, settingsPath);
+    }
+    if (strcmp(libraryPath, DEFAULT_LIBRARY) != 0) {
+        AppendShellWord(command, "--library");
+        AppendShellWord(command, libraryPath);
+    }
+    g_string_append(command, " --screenshot dialog.png");
+    g_free(self);
+    return g_string_free(command, FALSE);
+}
+
 static void
 ExplainNoDialog(void)
 {
-    const char *display = g_getenv("DISPLAY");
+    const char *display = gdk_get_display_arg_name();
+    char *command = ScreenshotCommand();
+    char *xvfbRun = g_find_program_in_path("xvfb-run");
 
+    if (!display)
+        display = g_getenv("DISPLAY");
     if (display && display[0])
         fprintf(stderr, "%s: the dialog could not be opened on display %s.\n",
                 PROGRAM, display);
@@ -650,7 +1099,89 @@ ExplainNoDialog(void)
         fprintf(stderr, "%s: there is no display (DISPLAY is not set), so the "
                         "dialog cannot be shown.\n", PROGRAM);
     fprintf(stderr, "To see it without a display, take a picture of it in a private "
-                    "X server:\n  xvfb-run -a %s --screenshot dialog.png\n", PROGRAM);
+                    "X server:\n  %s\n", command);
+    if (!xvfbRun)
+        fprintf(stderr, "(xvfb-run comes with the packages xvfb and xauth: "
+                        "apt-get install xvfb xauth)\n");
+    g_free(xvfbRun);
+    g_free(command);
+}
+
+/* ------------------------------------------------------------------------
+ * The command line
+ * ------------------------------------------------------------------------ */
+
+static gboolean showVersion;
+
+/* Prints a command-line mistake with the way to the help; returns 2, the
+ * status of a usage error. */
+static int G_GNUC_PRINTF(2, 3)
+UsageError(const char *invokedAs, const char *format, ...)
+{
+    va_list args;
+
+    fprintf(stderr, "%s: ", PROGRAM);
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+    fprintf(stderr, "\nTry \"%s --help\" for more information.\n", invokedAs);
+    return 2;
+}
+
+static gboolean
+IsPngName(const char *path)
+{
+    size_t length = strlen(path);
+
+    return length > 4 && g_ascii_strcasecmp(path + length - 4, ".png") == 0;
+}
+
+/* Options, then what they must hold; 0 when the player can go on. */
+static int
+ParseCommandLine(int *argc, char ***argv)
+{
+    const GOptionEntry options[] = {
+        { "settings", 's', 0, G_OPTION_ARG_FILENAME, &settingsPath,
+          "Read and write the settings in FILE (made from the default when missing)",
+          "FILE" },
+        { "library", 'l', 0, G_OPTION_ARG_FILENAME, &libraryPath,
+          "Load the dialog from PATH instead of this build's library", "PATH" },
+        { "screenshot", 0, 0, G_OPTION_ARG_FILENAME, &screenshotPath,
+          "Save a picture of the dialog to FILE (a .png), then press OK; the "
+          "settings file is not written", "FILE" },
+        { "page", 0, 0, G_OPTION_ARG_STRING, &pageName,
+          "Open the dialog on the tab PAGE: graphics or input", "PAGE" },
+        { "version", 0, 0, G_OPTION_ARG_NONE, &showVersion,
+          "Print the version and stop", NULL },
+        { NULL, 0, 0, G_OPTION_ARG_NONE, NULL, NULL, NULL },
+    };
+    const char *invokedAs = (*argv)[0];
+    GOptionContext *context = g_option_context_new("- show the game configuration dialog");
+    GError *error = NULL;
+    gboolean parsed;
+
+    g_option_context_add_main_entries(context, options, NULL);
+    /* --display and the rest; the display opens when the dialog starts. */
+    g_option_context_add_group(context, gtk_get_option_group(FALSE));
+    parsed = g_option_context_parse(context, argc, argv, &error);
+    g_option_context_free(context);
+    if (!parsed) {
+        int status = UsageError(invokedAs, "%s", error->message);
+        g_error_free(error);
+        return status;
+    }
+    if (*argc > 1)
+        return UsageError(invokedAs, "unexpected argument \"%s\"", (*argv)[1]);
+    if (settingsPath && !settingsPath[0])
+        return UsageError(invokedAs, "--settings needs a file name");
+    if (screenshotPath && !IsPngName(screenshotPath))
+        return UsageError(invokedAs, "--screenshot saves PNG pictures only: \"%s\" "
+                          "does not end in .png", screenshotPath);
+    if (pageName && g_ascii_strcasecmp(pageName, "graphics") != 0 &&
+        g_ascii_strcasecmp(pageName, "input") != 0)
+        return UsageError(invokedAs, "--page takes graphics or input, not \"%s\"",
+                          pageName);
+    return 0;
 }
 
 /* ------------------------------------------------------------------------
@@ -660,28 +1191,19 @@ ExplainNoDialog(void)
 int
 main(int argc, char **argv)
 {
-    const GOptionEntry options[] = {
-        { "settings", 's', 0, G_OPTION_ARG_FILENAME, &settingsPath,
-          "Read and write the settings in FILE (made from the default when missing)",
-          "FILE" },
-        { "library", 'l', 0, G_OPTION_ARG_FILENAME, &libraryPath,
-          "Load the dialog from PATH instead of this build's library", "PATH" },
-        { "screenshot", 0, 0, G_OPTION_ARG_FILENAME, &screenshotPath,
-          "Save a PNG picture of the dialog to FILE, then press OK", "FILE" },
-        { NULL, 0, 0, G_OPTION_ARG_NONE, NULL, NULL, NULL },
-    };
-    GOptionContext *context = g_option_context_new("- show the game configuration dialog");
-    GError *error = NULL;
     void *library;
+    int status;
 
-    g_option_context_add_main_entries(context, options, NULL);
-    if (!g_option_context_parse(context, &argc, &argv, &error)) {
-        fprintf(stderr, "%s: %s\n", PROGRAM, error->message);
-        return 2;
+    setlocale(LC_ALL, "");
+    status = ParseCommandLine(&argc, &argv);
+    if (status)
+        return status;
+    if (showVersion) {
+        printf("%s %s\n", PROGRAM, PLAYER_VERSION);
+        return 0;
     }
-    g_option_context_free(context);
 
-    if (!LoadSettings())
+    if (!LoadSettings(screenshotPath != NULL))
         return 1;
     library = LoadLibrary(libraryPath);
     if (!library)
@@ -690,8 +1212,8 @@ main(int argc, char **argv)
     setupCallbacks(GetAxisDescription, ConfigureAxis, GetResolutions,
                    GetSelectedResolution, SetSelectedResolution, GetQualityLevels,
                    GetSelectedQualityLevel, SetSelectedQualityLevel);
-    if (screenshotPath)
-        g_timeout_add(100, TakeScreenshot, NULL);
+    if (screenshotPath || pageName)
+        g_timeout_add(100, WatchForDialog, NULL);
 
     /* Cancel and closing the window end the process inside this call. */
     VelquinString title = { GAME_TITLE };
@@ -703,7 +1225,9 @@ main(int argc, char **argv)
     }
 
     PrintSettings();
-    if (settingsPath && !SaveSettings())
+    if (screenshotPath && settingsPath)
+        printf("Screenshot mode: %s was left as it is.\n", settingsPath);
+    else if (settingsPath && !SaveSettings())
         return 1;
     if (screenshotFailed)
         return 1;

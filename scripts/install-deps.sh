@@ -1,13 +1,22 @@
 #!/bin/sh
-# Installs every system package that the build, the tests, the sample player
-# and the benchmarks need, on Debian 12 (amd64, with i386 for the 32-bit
-# build).  Safe to run again: it does nothing when everything is there.
+# Installs the system packages that one use of the project needs, on Debian 12
+# (amd64, with i386 for the 32-bit build).  Safe to run again: it does
+# nothing when everything is there.
+#   scripts/install-deps.sh [demo|all]
+#     demo   what scripts/demo.sh needs: the 32-bit build of the library and
+#            the sample player
+#     all    (the default) also the 64-bit build, the tests, the screenshots
+#            and the benchmarks
 set -eu
 
-packages="cmake make pkg-config g++ g++-multilib
-  libgtk2.0-dev libgtk2.0-dev:i386 libgtest-dev libgtest-dev:i386
+demo="cmake make pkg-config g++ g++-multilib libgtk2.0-dev:i386"
+case "${1:-all}" in
+    demo) packages=$demo ;;
+    all) packages="$demo libgtk2.0-dev libgtest-dev libgtest-dev:i386
   xvfb xauth xdotool x11-utils imagemagick
-  valgrind libc6-dbg libc6-dbg:i386"
+  valgrind libc6-dbg libc6-dbg:i386" ;;
+    *) echo "usage: $0 [demo|all]" >&2; exit 2 ;;
+esac
 
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 

@@ -9,10 +9,12 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,10 +52,12 @@ std::string TempDir()
 }
 
 // Runs the player with `args`; `drive` runs while the player is up.  A
-// player still running long after that is killed, so a stuck dialog fails
-// the case instead of hanging the suite.
+// player still running `patience` seconds after that is killed, so a stuck
+// dialog fails the case instead of hanging the suite.  `env` entries
+// "NAME=value" are set for the player, a bare "NAME" is unset.
 PlayerRun RunPlayer(const std::vector<std::string> &args,
-                    const std::function<void()> &drive = {})
+                    const std::function<void()> &drive = {},
+                    const std::vector<std::string> &env = {}, int patience = 60)
 {
     std::string dir = TempDir();
     std::string outPath = dir + "/out", errPath = dir + "/err";
@@ -64,6 +68,12 @@ PlayerRun RunPlayer(const std::vector<std::string> &args,
         for (const std::string &arg : args)
             argv.push_back(const_cast<char *>(arg.c_str()));
         argv.push_back(nullptr);
+        for (const std::string &entry : env) {
+            if (entry.find('=') == std::string::npos)
+                unsetenv(entry.c_str());
+            else
+                putenv(strdup(entry.c_str()));
+        }
         dup2(open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
         dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
         execv(PLAYER, argv.data());
@@ -75,7 +85,7 @@ PlayerRun RunPlayer(const std::vector<std::string> &args,
     PlayerRun run;
     int status = 0;
     for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited++) {
-        if (waited == 600) {
+        if (waited == patience * 10) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             ADD_FAILURE() << "the player did not end";
@@ -137,7 +147,8 @@ struct Settings {
     GKeyFile *file = g_key_file_new();
     explicit Settings(const std::string &path)
     {
-        EXPECT_TRUE(g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr))
+        EXPECT_TRUE(g_key_file_load_from_file(file, path.c_str(),
+                                              G_KEY_FILE_KEEP_TRANSLATIONS, nullptr))
             << path;
     }
     ~Settings() { g_key_file_free(file); }
@@ -303,6 +314,326 @@ TEST(Player, ScreenshotModePicturesTheDialogAndPressesOk)
             varied = memcmp(pixels + y * stride + x * channels, pixels, 3) != 0;
     EXPECT_TRUE(varied) << "a blank picture";
     g_object_unref(image);
+}
+
+// `text` with every "%" replaced by `dir`.
+std::string InDir(const std::string &text, const std::string &dir)
+{
+    std::string result;
+    for (char c : text)
+        result += c == '%' ? dir : std::string(1, c);
+    return result;
+}
+
+bool Exists(const std::string &path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+mode_t ModeOf(const std::string &path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// One use of the player, as a person tries it: a settings file (or none),
+// a command line, what is typed into the dialog, and what must show in the
+// output and be in the files afterwards.
+struct UseCase {
+    const char *what;
+    std::string before;  // the text of %/game.ini; "" for no file
+    std::vector<std::string> args;  // "%" stands for the case's directory
+    const char *keys;  // typed into the dialog; "" opens it untouched; null: must not open
+    int status;
+    std::vector<std::string> out = {}, err = {};  // texts that must appear ("%" as above)
+    std::map<std::string, std::string> values = {};  // "Group/Key" in game.ini afterwards
+    bool unchanged = false;  // game.ini afterwards exactly as before (or still missing)
+    std::function<void(const std::string &dir)> prepare = {};
+    std::function<void(const std::string &dir, const PlayerRun &run)> check = {};
+    std::vector<std::string> env = {};
+};
+
+const std::string kGraphics =  // lines 1 to 6
+    "[Graphics]\nResolutions=800x600;1024x768;\nResolution=800x600\n"
+    "Windowed=false\nQualityLevels=Low;High;\nQuality=Low\n";
+const std::string kInput = "[Input]\nJump=space;;\nFire=mouse 1;;\n";  // lines 7 to 9
+
+// kGraphics + kInput with the line of each key replaced ("Key=value").
+std::string WithLines(const std::vector<std::string> &lines)
+{
+    std::string text = kGraphics + kInput;
+    for (const std::string &line : lines) {
+        std::string key = line.substr(0, line.find('=') + 1);
+        size_t start = text.find("\n" + key) + 1;
+        text.replace(start, text.find('\n', start) - start, line);
+    }
+    return text;
+}
+
+void RunUseCase(const UseCase &c)
+{
+    SCOPED_TRACE(c.what);
+    std::string dir = TempDir();
+    std::string file = dir + "/game.ini";
+    if (!c.before.empty())
+        WriteFile(file, c.before);
+    if (c.prepare)
+        c.prepare(dir);
+    std::vector<std::string> args;
+    for (const std::string &arg : c.args)
+        args.push_back(InDir(arg, dir));
+
+    std::function<void()> drive;
+    if (c.keys && c.keys[0])
+        drive = [&c] { InDialog(c.keys); };
+    PlayerRun run = RunPlayer(args, drive, c.env, c.keys ? 60 : 10);
+
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_EQ(DialogOpened(run), c.keys != nullptr) << run.out << run.err;
+    for (const std::string &text : c.out)
+        EXPECT_NE(run.out.find(InDir(text, dir)), std::string::npos) << run.out;
+    for (const std::string &text : c.err)
+        EXPECT_NE(run.err.find(InDir(text, dir)), std::string::npos) << run.err;
+    if (c.unchanged && c.before.empty()) {
+        EXPECT_FALSE(Exists(file)) << "a settings file was made";
+    } else if (c.unchanged) {
+        EXPECT_EQ(ReadFile(file), c.before);
+    }
+    if (!c.values.empty()) {
+        Settings saved(file);
+        for (const auto &value : c.values) {
+            std::string group = value.first.substr(0, value.first.find('/'));
+            std::string key = value.first.substr(group.size() + 1);
+            EXPECT_EQ(saved.Get(group.c_str(), key.c_str()), value.second) << value.first;
+        }
+    }
+    if (c.check)
+        c.check(dir, run);
+}
+
+TEST(Player, SettingsAreNeverLost)
+{
+    const std::vector<std::string> settings = { "--settings", "%/game.ini" };
+    const UseCase cases[] = {
+        { "a read-only file stops the player before the dialog", kGraphics + kInput,
+          settings, nullptr, 1,
+          {}, { "cannot save the settings to %/game.ini", "read-only", "not opened" },
+          {}, true,
+          [](const std::string &dir) { chmod((dir + "/game.ini").c_str(), 0444); },
+          [](const std::string &dir, const PlayerRun &) {
+              EXPECT_EQ(ModeOf(dir + "/game.ini"), 0444u);
+          } },
+        { "a link is followed: its target is saved, keeping its mode", "",
+          settings, "Tab Down alt+o", 0,
+          { "Saved the settings" }, {},
+          { { "Graphics/Resolution", "1024x768" } }, false,
+          [](const std::string &dir) {
+              WriteFile(dir + "/real.ini", kGraphics + kInput);
+              chmod((dir + "/real.ini").c_str(), 0600);
+              ASSERT_EQ(symlink("real.ini", (dir + "/game.ini").c_str()), 0);
+          },
+          [](const std::string &dir, const PlayerRun &) {
+              struct stat status;
+              ASSERT_EQ(lstat((dir + "/game.ini").c_str(), &status), 0);
+              EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was replaced";
+              EXPECT_EQ(ModeOf(dir + "/real.ini"), 0600u);
+          } },
+        { "a resolution missing from the list is kept after a plain OK",
+          WithLines({ "Resolution=1000x500", "Windowed=true" }),
+          settings, "alt+o", 0,
+          { "Saved the settings" }, { "%/game.ini:3: warning: Resolution 1000x500" },
+          { { "Graphics/Resolution", "1000x500" }, { "Graphics/Windowed", "true" } } },
+        { "an empty list keeps the resolution and Windowed after a plain OK",
+          WithLines({ "Resolutions=", "Windowed=true" }),
+          settings, "alt+o", 0,
+          {}, { "%/game.ini:2: warning: Resolutions is empty" },
+          { { "Graphics/Resolution", "800x600" }, { "Graphics/Windowed", "true" } } },
+        { "--screenshot leaves the file as it is",
+          WithLines({ "Resolution=1000x500" }),
+          { "--settings", "%/game.ini", "--screenshot", "%/dialog.png" }, "", 0,
+          { "left as it is" }, {}, {}, true },
+        { "--screenshot makes no missing file", "",
+          { "--settings", "%/game.ini", "--screenshot", "%/dialog.png" }, "", 0,
+          {}, {}, {}, true },
+        { "a read-only directory stops the player before the dialog", "",
+          { "--settings", "%/locked/game.ini" }, nullptr, 1,
+          {}, { "cannot save the settings to %/locked/game.ini: ", "%/locked is read-only" },
+          {}, false,
+          [](const std::string &dir) { mkdir((dir + "/locked").c_str(), 0555); },
+          [](const std::string &dir, const PlayerRun &run) {
+              EXPECT_FALSE(Exists(dir + "/locked/game.ini"));
+              // Never the name of a temporary file beside it.
+              EXPECT_EQ(run.err.find("game.ini."), std::string::npos) << run.err;
+          } },
+        { "a missing directory stops the player before the dialog", "",
+          { "--settings", "%/gone/game.ini" }, nullptr, 1,
+          {}, { "cannot save the settings to %/gone/game.ini: ", "%/gone" } },
+        { "an empty settings name is a usage error", "", { "--settings", "" }, nullptr, 2,
+          {}, { "--settings needs a file name", "--help" } },
+        { "keys the player does not read survive, translations included",
+          "# mine\n" + kGraphics + "Look[de]=Aussehen\nGamma=1.2\n" + kInput +
+              "Jump[de]=Leertaste;;\n[Audio]\nVolume=3\n",
+          settings, "Tab Down alt+o", 0,
+          {}, {},
+          { { "Graphics/Resolution", "1024x768" }, { "Graphics/Look[de]", "Aussehen" },
+            { "Graphics/Gamma", "1.2" }, { "Input/Jump[de]", "Leertaste;;" },
+            { "Input/Jump", "space;;" }, { "Audio/Volume", "3" } },
+          false, {},
+          [](const std::string &dir, const PlayerRun &run) {
+              EXPECT_NE(ReadFile(dir + "/game.ini").find("# mine"), std::string::npos);
+              // A translation is not an axis of its own.
+              EXPECT_EQ(run.out.find("Jump[de]:"), std::string::npos) << run.out;
+          } },
+        { "two lines for one axis name both lines", kGraphics + kInput + "Jump=j;;\n",
+          settings, nullptr, 1,
+          {}, { "%/game.ini:10: axis \"Jump\"", "line 8" }, {}, true },
+        { "list separators may carry spaces",
+          WithLines({ "Resolutions=800x600; 1024x768 ;", "Jump=space; j" }),
+          settings, "Tab Down alt+o", 0,
+          { "Jump: space / j" }, {},
+          { { "Graphics/Resolution", "1024x768" }, { "Input/Jump", "space; j" } } },
+        { "an out-of-range width says what is accepted",
+          WithLines({ "Resolutions=800x600;99999999999x480;" }),
+          settings, nullptr, 1,
+          {}, { "%/game.ini:2: resolution \"99999999999x480\" is out of range", "2147483647" },
+          {}, true },
+        { "an unknown boolean says what is accepted",
+          WithLines({ "Windowed=maybe" }), settings, nullptr, 1,
+          {}, { "%/game.ini:4: Windowed is \"maybe\"", "true or false" }, {}, true },
+    };
+    for (const UseCase &c : cases)
+        RunUseCase(c);
+}
+
+TEST(Player, BehavesLikeACommand)
+{
+    const char *display = getenv("DISPLAY");
+    ASSERT_TRUE(display);
+    const UseCase cases[] = {
+        { "an extra argument is refused", "", { "extra" }, nullptr, 2,
+          {}, { "unexpected argument \"extra\"", "--help" } },
+        { "an unknown option points to --help", "", { "--bogus" }, nullptr, 2,
+          {}, { "Unknown option --bogus", "--help\" for more" } },
+        { "--version", "", { "--version" }, nullptr, 0, { "sample-player 1.0.0\n" } },
+        { "--help in the person's locale", "", { "--help" }, nullptr, 0,
+          { "[OPTION\u2026]", "--page" }, {}, {}, false, {}, {}, { "LC_ALL=C.UTF-8" } },
+        { "GTK's options are there", "", { "--help-all" }, nullptr, 0,
+          { "--display=DISPLAY" } },
+        { "--display opens the dialog there", "",
+          { "--display", display, "--screenshot", "%/dialog.png" }, "", 0,
+          {}, {}, {}, false, {},
+          [](const std::string &dir, const PlayerRun &) {
+              EXPECT_TRUE(Exists(dir + "/dialog.png"));
+          },
+          { "DISPLAY" } },
+        { "--screenshot refuses a name that is not .png", "",
+          { "--screenshot", "%/dialog.jpg" }, nullptr, 2,
+          {}, { "dialog.jpg", ".png" }, {}, false, {},
+          [](const std::string &dir, const PlayerRun &) {
+              EXPECT_FALSE(Exists(dir + "/dialog.jpg"));
+          } },
+        { "--page takes only the dialog's tabs", "", { "--page", "audio" }, nullptr, 2,
+          {}, { "--page takes graphics or input" } },
+        { "without a display, a hint that works as printed", "", {}, nullptr, 1,
+          {}, { "there is no display", "xvfb-run -a /" }, {}, false, {},
+          [](const std::string &dir, const PlayerRun &run) {
+              size_t start = run.err.find("xvfb-run");
+              ASSERT_NE(start, std::string::npos);
+              std::string command = run.err.substr(start, run.err.find('\n', start) - start);
+              command = "cd '" + dir + "' && " + command + " >/dev/null 2>&1";
+              EXPECT_EQ(system(command.c_str()), 0) << command;
+              EXPECT_TRUE(Exists(dir + "/dialog.png")) << command;
+          },
+          { "DISPLAY" } },
+    };
+    for (const UseCase &c : cases)
+        RunUseCase(c);
+}
+
+// The picture of the "Input" tab is not that of the "Graphics" tab, and
+// one of each again is the same picture.
+TEST(Player, ScreenshotShowsTheChosenTab)
+{
+    std::string dir = TempDir();
+    std::map<std::string, std::string> pictures;
+    for (const char *page : { "graphics", "input" }) {
+        std::string path = dir + "/" + page + ".png";
+        PlayerRun run = RunPlayer({ "--screenshot", path, "--page", page });
+        ASSERT_EQ(run.status, 0) << run.err;
+        pictures[page] = ReadFile(path);
+        ASSERT_FALSE(pictures[page].empty()) << page;
+    }
+    EXPECT_NE(pictures["graphics"], pictures["input"]);
+    PlayerRun again = RunPlayer({ "--screenshot", dir + "/again.png", "--page", "input" });
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(ReadFile(dir + "/again.png"), pictures["input"]);
+}
+
+// The scripts run with stand-ins for the package tools and CMake on PATH,
+// which only write down how they were called.
+struct ScriptCase {
+    const char *what;
+    std::string command;  // run by sh in the source tree
+    std::vector<std::string> called, notCalled;  // in the log of stand-in calls
+    std::string err;  // must appear on standard error
+};
+
+std::string StandIns(const std::string &dir)
+{
+    const char *logCall = "#!/bin/sh\necho \"$(basename \"$0\") $*\" >> \"$STAND_IN_LOG\"\n";
+    const struct {
+        const char *name, *rest;
+    } tools[] = {
+        { "apt-get", "" },
+        { "sudo", "\"$@\"\n" },
+        { "cmake", "" },
+        { "dpkg-query", "exit 1\n" },  // nothing is installed
+        { "dpkg", "case \"$1\" in --print-architecture) echo amd64 ;; "
+                  "--print-foreign-architectures) echo i386 ;; esac\n" },
+    };
+    std::string bin = dir + "/bin";
+    mkdir(bin.c_str(), 0755);
+    for (const auto &tool : tools) {
+        std::string path = bin + "/" + tool.name;
+        WriteFile(path, std::string(logCall) + tool.rest);
+        chmod(path.c_str(), 0755);
+    }
+    return bin;
+}
+
+TEST(Player, DemoScriptAsksForADisplayFirstAndInstallsOnlyItsOwn)
+{
+    const std::vector<std::string> testTools = { "valgrind", "libgtest-dev", "imagemagick",
+                                                 "xdotool", "xvfb" };
+    const ScriptCase cases[] = {
+        { "no display: nothing installed or built", "env -u DISPLAY sh scripts/demo.sh",
+          {}, { "apt-get", "cmake" }, "scripts/screenshot.sh" },
+        { "a display that no server answers: nothing installed or built",
+          "DISPLAY=:4093 sh scripts/demo.sh", {}, { "apt-get", "cmake" },
+          "No X server answers on display :4093" },
+        { "the demo's packages", "sh scripts/install-deps.sh demo",
+          { "apt-get install", "libgtk2.0-dev:i386", "g++-multilib" }, testTools, "" },
+        { "the demo builds the player alone",
+          "sh scripts/demo.sh --version", { "--target sample-player" }, testTools, "" },
+        { "everything, for the tests", "sh scripts/install-deps.sh",
+          { "libgtk2.0-dev:i386", "valgrind", "libgtest-dev:i386", "imagemagick",
+            "xdotool", "xvfb" }, {}, "" },
+    };
+    for (const ScriptCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = TempDir();
+        std::string command = "cd '" SOURCE_DIR "' && STAND_IN_LOG='" + dir + "/log' PATH='" +
+                              StandIns(dir) + "':\"$PATH\" " + c.command + " >'" + dir +
+                              "/out' 2>'" + dir + "/err' </dev/null";
+        EXPECT_NE(system(command.c_str()), -1);
+        std::string log = ReadFile(dir + "/log"), err = ReadFile(dir + "/err");
+        for (const std::string &text : c.called)
+            EXPECT_NE(log.find(text), std::string::npos) << text << " in:\n" << log;
+        for (const std::string &text : c.notCalled)
+            EXPECT_EQ(log.find(text), std::string::npos) << text << " in:\n" << log;
+        EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    }
 }
 
 }  // namespace
