@@ -76,23 +76,22 @@ grep -qx "1280 x 720, quality 1" "$work/host.out" ||
 echo "The README's host, built through pkg-config $version, ran the installed" \
      "library to OK and printed: $(tail -n 1 "$work/host.out")"
 
-# find_package(ScreenSelector) from the staged prefix, in a project of the
-# same word size (the package turns down the other), gives the header's
-# target and the library's path.
+# The README's CMake lines, in a project of the same word size (the package
+# turns down the other), build the same host with find_package alone.
 prefix=${plugindir%/lib*}
 mkdir -p "$work/find"
-cat >"$work/find/CMakeLists.txt" <<'CMAKE'
-cmake_minimum_required(VERSION 3.18)
-project(FindScreenSelector CXX)
-find_package(ScreenSelector 1.0 REQUIRED)
-get_target_property(include ScreenSelector::Header INTERFACE_INCLUDE_DIRECTORIES)
-if(NOT EXISTS "${include}/ScreenSelector.h" OR NOT EXISTS "${ScreenSelector_LIBRARY}")
-  message(FATAL_ERROR "header in '${include}', library '${ScreenSelector_LIBRARY}'")
-endif()
-message(STATUS "ScreenSelector ${ScreenSelector_VERSION}: ${ScreenSelector_LIBRARY}")
-CMAKE
+cp "$work/host.cpp" "$work/find/"
+{
+    echo 'cmake_minimum_required(VERSION 3.18)'
+    echo 'project(StagedHost CXX)'
+    echo 'add_executable(host host.cpp)'
+    awk '/^```cmake$/ { part = 1; next } part && /^```$/ { exit } part { print }' "$readme"
+    echo 'message(STATUS "ScreenSelector ${ScreenSelector_VERSION}: ${ScreenSelector_LIBRARY}")'
+} >"$work/find/CMakeLists.txt"
+grep -q find_package "$work/find/CMakeLists.txt" || Fail "no CMake example in $readme"
 cmake -S "$work/find" -B "$work/find/build" -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" \
-    >"$work/find.log" 2>&1 || Fail "find_package(ScreenSelector): $(cat "$work/find.log")"
+    >"$work/find.log" 2>&1 && cmake --build "$work/find/build" >>"$work/find.log" 2>&1 ||
+    Fail "the README's CMake lines: $(cat "$work/find.log")"
 grep -F "ScreenSelector $version: $plugindir/libScreenSelector.so" "$work/find.log" ||
     Fail "find_package(ScreenSelector) gave: $(cat "$work/find.log")"
