@@ -78,7 +78,7 @@ echo "The README's host, built through pkg-config $version, ran the installed" \
 
 # The README's CMake lines, in a project of the same word size (the package
 # turns down the other), build the same host with find_package alone.
-prefix=${plugindir%/lib*}
+prefix=$(pkg-config --variable=prefix screen-selector)
 mkdir -p "$work/find"
 cp "$work/host.cpp" "$work/find/"
 {
