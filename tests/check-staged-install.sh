@@ -5,7 +5,8 @@
 # installed library in the X server of $DISPLAY, presses OK, and checks that
 # the host got the dialog's answer.  Also finds the installed CMake package.
 set -eu
-build=$(cd "$1" && pwd) readme=$2 cxx=$3 cxxflags=$4
+build=$(cd "$1" && pwd) readme=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+cxx=$3 cxxflags=$4
 work=$build/staged-install
 stage=$work/root
 rm -rf "$work"
