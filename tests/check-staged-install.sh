@@ -3,7 +3,8 @@
 # into a staging directory (DESTDIR), builds the README's host example
 # against the installed header through pkg-config alone, runs it against the
 # installed library in the X server of $DISPLAY, presses OK, and checks that
-# the host got the dialog's answer.  Also finds the installed CMake package.
+# the host got the dialog's answer.  Then the README's CMake lines build the
+# same host with find_package(ScreenSelector) from the staging directory.
 set -eu
 build=$(cd "$1" && pwd) readme=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 cxx=$3 cxxflags=$4
@@ -56,7 +57,8 @@ $(cat "$work/compile.log")"
 cd "$work"
 LD_LIBRARY_PATH=$plugindir ./host >"$work/host.out" 2>"$work/host.err" &
 host=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^My Game$' | head -n 1) ||
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^My Game$' | head -n 1)
+[ -n "$window" ] ||
     { kill "$host"; Fail "no window \"My Game\" came up: $(cat "$work/host.err")"; }
 grep -q "$plugindir/libScreenSelector.so" "/proc/$host/maps" ||
     { kill "$host"; Fail "the host did not load the installed library"; }
