@@ -17,6 +17,13 @@
 
 #include <stdint.h>
 
+/* The version of this header and of the library that it comes with
+ * (the build checks these against the project's version). */
+#define SCREEN_SELECTOR_VERSION_MAJOR 1
+#define SCREEN_SELECTOR_VERSION_MINOR 0
+#define SCREEN_SELECTOR_VERSION_MICRO 0
+#define SCREEN_SELECTOR_VERSION "1.0.0"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

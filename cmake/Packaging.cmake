@@ -1,0 +1,35 @@
+# `cpack` in a build tree (scripts/package.sh runs it): a Debian package of
+# the build's architecture, whose dependencies dpkg-shlibdeps reads off the
+# library, and a tarball of the same files.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(SELECTOR_DEB_ARCH i386)
+else()
+  set(SELECTOR_DEB_ARCH amd64)
+endif()
+
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_PACKAGE_NAME screen-selector)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Screen selector developers")
+set(CPACK_PACKAGE_CONTACT "Screen selector developers <screen-selector@example.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "game configuration dialog plug-in (GTK+ 2) for game players")
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-${SELECTOR_DEB_ARCH})
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${SELECTOR_DEB_ARCH})
+set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "A game player loads libScreenSelector.so with dlopen before a game starts
+and calls it to show the game's configuration dialog: screen resolution,
+windowed mode, graphics quality and the game's input axes. The package
+holds the library, its header ScreenSelector.h, a pkg-config file and a
+CMake package for hosts.")
+
+# The tarball unpacks anywhere: its pkg-config file finds the rest of the
+# files relative to itself.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package/RelocatableTarball.cmake)
+
+include(CPack)
