@@ -83,16 +83,26 @@ OnPictureSizePrepared(GdkPixbufLoader *loader, int width, int height, gpointer d
     gdk_pixbuf_loader_set_size(loader, fit->width, fit->height);
 }
 
-/* O_NONBLOCK: opening a FIFO would wait for a writer.  Whatever the path
- * names at the moment of opening is what fstat looks at, so nothing can be
- * swapped in between. */
+/* fstat is a symbol of its own only from glibc 2.33 on; the 32-bit
+ * library calls what it wraps, which older C libraries have too (3 is the
+ * version of their struct stat64). */
+#if defined(__i386__)
+extern "C" int __fxstat64(int version, int fd, struct stat64 *info);
+#define FSTAT(fd, info) __fxstat64(3, (fd), (info))
+#else
+#define FSTAT(fd, info) fstat64((fd), (info))
+#endif
+
+/* O_NONBLOCK: opening a FIFO would wait for a writer.  What the path names
+ * at the moment of opening is what is looked at, so nothing can be swapped
+ * in between. */
 static int
 OpenRegularFile(const char *path)
 {
-    struct stat info;
+    struct stat64 info;
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 
-    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+    if (fd >= 0 && (FSTAT(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
                     info.st_size > PICTURE_MAX_BYTES)) {
         close(fd);
         fd = -1;
