@@ -47,19 +47,16 @@ TEST(HostileHost, HostWithoutTheToolkitClosesAndReopensTheLibraryBetweenDialogs)
     EXPECT_EQ(run.Fact("closed"), "0");
 }
 
-// A German locale made for the tests, so that no locale package is needed:
-// its directory for LOCPATH.
-const std::string &GermanLocaleDirectory()
+// A German locale made for the test, so that no locale package is needed:
+// its directory for LOCPATH, or "" when localedef failed.
+std::string MakeGermanLocale()
 {
-    static std::string directory = [] {
-        char path[] = "/tmp/selector-locale-XXXXXX";
-        if (!mkdtemp(path))
-            return std::string();
-        std::string command = std::string("localedef -i de_DE -f UTF-8 ") + path +
-                              "/de_DE.UTF-8 >/dev/null 2>&1";
-        return system(command.c_str()) == 0 ? std::string(path) : std::string();
-    }();
-    return directory;
+    char path[] = "/tmp/selector-locale-XXXXXX";
+    if (!mkdtemp(path))
+        return "";
+    std::string command =
+        std::string("localedef -i de_DE -f UTF-8 ") + path + "/de_DE.UTF-8 >/dev/null 2>&1";
+    return system(command.c_str()) == 0 ? path : "";
 }
 
 void ReportNumbers()
@@ -83,7 +80,7 @@ struct LocaleCase {
 // OK as in its exit handlers after Cancel.
 TEST(HostileHost, HostGetsItsOwnLocaleBack)
 {
-    const std::string &localeDirectory = GermanLocaleDirectory();
+    const std::string localeDirectory = MakeGermanLocale();
     ASSERT_FALSE(localeDirectory.empty()) << "localedef could not make de_DE.UTF-8";
 
     const std::vector<LocaleCase> cases = {
@@ -129,6 +126,7 @@ TEST(HostileHost, HostGetsItsOwnLocaleBack)
         EXPECT_EQ(run.Fact("strtod"), c.strtod);
         EXPECT_EQ(run.Fact("localeAfter"), run.Fact("localeBefore"));
     }
+    EXPECT_EQ(system(("rm -r " + localeDirectory).c_str()), 0);
 }
 
 // Stand-ins that a host swaps in while the dialog runs.
@@ -504,6 +502,9 @@ TEST(HostileHost, BannerOfAnySizeFitsTheDialog)
         { "TIFF 1152 x 300: not a plain picture format", [] {
               return WritePictureAs(1152, 300, "tiff");
           }, "none" },
+        { "4096 x 4096, as many pixels as are taken", [] { return WriteBlankPng(4096, 4096); },
+          "240x240" },
+        { "4097 x 4096", [] { return WriteBlankPng(4097, 4096); }, "none" },
         { "20,000 x 20,000", [] { return WriteBlankPng(20000, 20000); }, "none" },
     };
     for (const PictureCase &c : cases) {
@@ -516,6 +517,7 @@ TEST(HostileHost, BannerOfAnySizeFitsTheDialog)
         EXPECT_LE(NumberFact(run, "windowHeight"), 640);
         EXPECT_EQ(run.Fact("okInside"), "yes");
         EXPECT_LT(NumberFact(run, "peak"), kPeakBound);
+        printf("banner %s: peak resident memory %ld MiB\n", c.name, NumberFact(run, "peak") / kMiB);
     }
 }
 
@@ -539,6 +541,7 @@ TEST(HostileHost, IconOfAnySizeIsLoadedAtABoundedSize)
         EXPECT_EQ(run.Fact("icon"), c.shown);
         EXPECT_EQ(run.Fact("wmIcon"), c.shown);
         EXPECT_LT(NumberFact(run, "peak"), kPeakBound);
+        printf("icon %s: peak resident memory %ld MiB\n", c.name, NumberFact(run, "peak") / kMiB);
     }
 }
 
