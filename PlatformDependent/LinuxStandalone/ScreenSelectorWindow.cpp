@@ -4,10 +4,10 @@
  *
  * The two pictures come from paths that the host gives, and any file may be
  * there.  A picture is read from a descriptor that is known to be a regular
- * file, its size is read from its header before any pixel is decoded, and
- * it is decoded straight to the size that it is shown at; a picture that is
- * not a PNG, JPEG or BMP file, has more than PICTURE_MAX_PIXELS pixels or
- * more than PICTURE_MAX_BYTES bytes is left out, as a missing one is.
+ * file, and its size is read from its header before any pixel is decoded:
+ * one that is not a PNG, JPEG or BMP file, has more than PICTURE_MAX_PIXELS
+ * pixels or more than PICTURE_MAX_BYTES bytes is left out, as a missing one
+ * is.  The loader scales the others to the size that they are shown at.
  */
 #include "ScreenSelectorPrivate.h"
 
