@@ -13,7 +13,7 @@ demo="cmake make pkg-config g++ g++-multilib libgtk2.0-dev:i386"
 case "${1:-all}" in
     demo) packages=$demo ;;
     all) packages="$demo libgtk2.0-dev libgtest-dev libgtest-dev:i386
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick locales
   valgrind libc6-dbg libc6-dbg:i386
   dpkg-dev file libgtk2.0-doc" ;;
     *) echo "usage: $0 [demo|all]" >&2; exit 2 ;;

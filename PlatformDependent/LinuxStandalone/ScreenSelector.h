@@ -84,7 +84,10 @@ typedef const VelquinStringList *(*VelquinGetQualityLevelsFunc)(void);
 typedef int32_t (*VelquinGetSelectedQualityLevelFunc)(void);
 typedef void (*VelquinSetSelectedQualityLevelFunc)(int32_t level);
 
-/* Registers the callbacks; the last call before a dialog wins. */
+/* Registers the callbacks; the last call wins.  It may also be called
+ * while a dialog runs, from a callback or from the dialog's main loop: the
+ * new functions are called from then on, and a null slot is skipped (a
+ * getter reads as nothing there, a setter is not called). */
 void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
                            VelquinConfigureAxisFunc configureAxis,
                            VelquinGetResolutionsFunc getResolutions,
@@ -93,6 +96,22 @@ void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
                            VelquinGetQualityLevelsFunc getQualityLevels,
                            VelquinGetSelectedQualityLevelFunc getSelectedQualityLevel,
                            VelquinSetSelectedQualityLevelFunc setSelectedQualityLevel);
+
+/* Unloading: once opened, the library stays loaded until the process ends
+ * (dlclose leaves it in place), since the toolkit that it starts cannot be
+ * unloaded; opening it again gives the same library.
+ *
+ * Locale: the dialog runs in the person's locale, from the environment,
+ * whether or not the host called gtk_disable_setlocale().  The host's own
+ * (setlocale(LC_ALL, NULL) at the call) is back when the call returns, and
+ * before the process exits on Cancel.
+ *
+ * Pictures: `iconPath` and `bannerPath` name regular files in PNG, JPEG or
+ * BMP of at most 4096 x 4096 pixels' worth (16,777,216) and 32 MiB; any
+ * other path shows no picture, without a message.  The banner is shown 576
+ * pixels wide, its aspect kept, unless it would then be taller than 240:
+ * then it is fitted within 576 x 240.  The icon is fitted within 256 x 256,
+ * never enlarged. */
 
 /* Shows the dialog and runs it.  `module` is the handle under which the host
  * opened this library (dlopen).  Returns true after OK, false when the dialog

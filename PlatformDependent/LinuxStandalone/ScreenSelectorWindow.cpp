@@ -1,30 +1,203 @@
 /*
  * ScreenSelectorWindow.cpp: dresses the dialog's window with the host's
  * title, icon and banner.
+ *
+ * The two pictures come from paths that the host gives, and any file may be
+ * there.  A picture is read from a descriptor that is known to be a regular
+ * file, and its size is read from its header before any pixel is decoded:
+ * one that is not a PNG, JPEG or BMP file, has more than PICTURE_MAX_PIXELS
+ * pixels or more than PICTURE_MAX_BYTES bytes is left out, as a missing one
+ * is.  The loader scales the others to the size that they are shown at.
  */
 #include "ScreenSelectorPrivate.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+/* The banner is shown 576 pixels wide, the window's default width, unless
+ * it would then be taller than 240: such a banner is fitted within 576 x
+ * 240, which leaves the lists and buttons about 400 of the window's default
+ * 640 pixels. */
+#define BANNER_WIDTH 576
+#define BANNER_MAX_HEIGHT 240
+/* GDK refuses a window icon of 512 x 512 or more, and an X error ends the
+ * process for one of 32,768 on a side; window managers show them far
+ * smaller anyway. */
+#define ICON_MAX_SIDE 256
+/* Formats whose decoders hold only the one picture, and so at most
+ * PICTURE_MAX_PIXELS of it (4 bytes each) while it is decoded. */
+#define PICTURE_MAX_PIXELS (4096 * 4096)
+#define PICTURE_MAX_BYTES (32 * 1024 * 1024)
+
+/* Where a picture must fit, and what its header said. */
+typedef struct {
+    int maxWidth, maxHeight;
+    gboolean fillWidth; /* scaled up or down to maxWidth where maxHeight allows */
+    gboolean accepted;  /* its size and format were read and are sound */
+    int width, height;  /* the size it is shown at */
+} PictureFit;
+
+static const char *const plainFormats[] = { "png", "jpeg", "bmp" };
+
+/* The picture's size within the box, its aspect ratio kept, never under one
+ * pixel on a side. */
+static void
+FitPicture(const PictureFit *fit, int width, int height, int *fitWidth, int *fitHeight)
+{
+    double scale = fit->fillWidth ? (double) fit->maxWidth / width : 1.0;
+
+    scale = MIN(scale, (double) fit->maxWidth / width);
+    scale = MIN(scale, (double) fit->maxHeight / height);
+    *fitWidth = MAX(1, (int) (width * scale + 0.5));
+    *fitHeight = MAX(1, (int) (height * scale + 0.5));
+}
+
+static gboolean
+IsPlainFormat(GdkPixbufLoader *loader)
+{
+    GdkPixbufFormat *format = gdk_pixbuf_loader_get_format(loader);
+    gchar *name = format ? gdk_pixbuf_format_get_name(format) : NULL;
+    gboolean plain = FALSE;
+
+    for (size_t i = 0; name && i < G_N_ELEMENTS(plainFormats); i++)
+        plain = plain || strcmp(name, plainFormats[i]) == 0;
+    g_free(name);
+    return plain;
+}
+
+/* The decoder asks for the size to decode at once it has read the header,
+ * before it allocates anything; a size of 0 x 0 makes it stop. */
+static void
+OnPictureSizePrepared(GdkPixbufLoader *loader, int width, int height, gpointer data)
+{
+    PictureFit *fit = (PictureFit *) data;
+
+    fit->accepted = width > 0 && height > 0 &&
+                    (gint64) width * height <= PICTURE_MAX_PIXELS && IsPlainFormat(loader);
+    fit->width = fit->height = 0;
+    if (fit->accepted)
+        FitPicture(fit, width, height, &fit->width, &fit->height);
+    gdk_pixbuf_loader_set_size(loader, fit->width, fit->height);
+}
+
+/* fstat is a symbol of its own only from glibc 2.33 on; the 32-bit
+ * library calls what it wraps, which older C libraries have too (3 is the
+ * version of their struct stat64). */
+#if defined(__i386__)
+extern "C" int __fxstat64(int version, int fd, struct stat64 *info);
+#define FSTAT(fd, info) __fxstat64(3, (fd), (info))
+#else
+#define FSTAT(fd, info) fstat64((fd), (info))
+#endif
+
+/* O_NONBLOCK: opening a FIFO would wait for a writer.  What the path names
+ * at the moment of opening is what is looked at, so nothing can be swapped
+ * in between. */
+static int
+OpenRegularFile(const char *path)
+{
+    struct stat64 info;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+    if (fd >= 0 && (FSTAT(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+                    info.st_size > PICTURE_MAX_BYTES)) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+/* Hands the file to the loader until its end; false on a read error, a
+ * file that grew past PICTURE_MAX_BYTES, or a picture that the loader
+ * refused or failed to decode. */
+static gboolean
+FeedLoader(GdkPixbufLoader *loader, int fd)
+{
+    guchar chunk[16384];
+    gsize total = 0;
+
+    for (;;) {
+        gssize got = read(fd, chunk, sizeof chunk);
+
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        total += (gsize) got;
+        if (total > PICTURE_MAX_BYTES ||
+            !gdk_pixbuf_loader_write(loader, chunk, (gsize) got, NULL))
+            return FALSE;
+    }
+}
+
+/* The picture at `path` fitted as `fit` says, or null. */
+static GdkPixbuf *
+LoadPicture(const char *path, PictureFit *fit)
+{
+    int fd = OpenRegularFile(path);
+    GdkPixbufLoader *loader;
+    GdkPixbuf *picture = NULL, *decoded;
+    gboolean loaded;
+
+    if (fd < 0)
+        return NULL;
+    loader = gdk_pixbuf_loader_new();
+    fit->accepted = FALSE;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(OnPictureSizePrepared), fit);
+    loaded = FeedLoader(loader, fd);
+    close(fd);
+    /* Closed in every case, since the loader warns when it is dropped
+     * open; a small file is only looked at when it is closed. */
+    loaded = gdk_pixbuf_loader_close(loader, NULL) && loaded && fit->accepted;
+    decoded = loaded ? gdk_pixbuf_loader_get_pixbuf(loader) : NULL;
+    /* The loader scales to the size asked for; a decoder that ignored it
+     * is caught here. */
+    if (decoded && gdk_pixbuf_get_width(decoded) == fit->width &&
+        gdk_pixbuf_get_height(decoded) == fit->height)
+        picture = GDK_PIXBUF(g_object_ref(decoded));
+    else if (decoded)
+        picture = gdk_pixbuf_scale_simple(decoded, fit->width, fit->height,
+                                          GDK_INTERP_BILINEAR);
+    g_object_unref(loader);
+    return picture;
+}
+
+static void
+SetupIcon(GtkWindow *window, const char *iconPath)
+{
+    PictureFit fit = { ICON_MAX_SIDE, ICON_MAX_SIDE, FALSE, FALSE, 0, 0 };
+    GdkPixbuf *icon = LoadPicture(iconPath, &fit);
+
+    if (icon) {
+        gtk_window_set_icon(window, icon);
+        g_object_unref(icon);
+    }
+}
+
+static void
+SetupBanner(GtkImage *banner, const char *bannerPath)
+{
+    PictureFit fit = { BANNER_WIDTH, BANNER_MAX_HEIGHT, TRUE, FALSE, 0, 0 };
+    GdkPixbuf *picture = LoadPicture(bannerPath, &fit);
+
+    if (picture) {
+        gtk_image_set_from_pixbuf(banner, picture);
+        g_object_unref(picture);
+    }
+}
 
 void
 SetupMainWindow(const char *title, const char *iconPath, const char *bannerPath)
 {
     GtkWindow *window =
         GTK_WINDOW(gtk_builder_get_object(builder, "screenSelectorWindow"));
-    GtkImage *banner = GTK_IMAGE(gtk_builder_get_object(builder, "bannerImage"));
-    GError *error = NULL;
-    GdkPixbuf *picture;
     gchar *copy;
 
     gtk_window_set_title(window, ShownText(title, &copy));
     g_free(copy);
-
-    /* A missing icon is not worth a message; the error record keeps the
-     * toolkit from printing one. */
-    if (!gtk_window_set_icon_from_file(window, iconPath, &error))
-        g_clear_error(&error);
-
-    picture = gdk_pixbuf_new_from_file_at_scale(bannerPath, 576, -1, TRUE, NULL);
-    if (picture) {
-        gtk_image_set_from_pixbuf(banner, picture);
-        g_object_unref(picture);
-    }
+    SetupIcon(window, iconPath);
+    SetupBanner(GTK_IMAGE(gtk_builder_get_object(builder, "bannerImage")), bannerPath);
 }
