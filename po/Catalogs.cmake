@@ -8,6 +8,9 @@ include(GNUInstallDirs)
 find_program(SELECTOR_MSGFMT msgfmt REQUIRED)
 set(SELECTOR_PO_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(SELECTOR_TEXT_DOMAIN screen-selector)
+# For the tests, which copy the library and a catalog into a prefix.
+set(SELECTOR_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR} CACHE INTERNAL "")
+set(SELECTOR_INSTALL_LOCALEDIR ${CMAKE_INSTALL_LOCALEDIR} CACHE INTERNAL "")
 
 function(selector_compile_catalogs target)
   file(STRINGS ${SELECTOR_PO_DIR}/LINGUAS lines REGEX "^[^#]")

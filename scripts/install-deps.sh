@@ -7,7 +7,8 @@ set -eu
 packages="cmake make pkg-config g++ g++-multilib
   libgtk2.0-dev libgtk2.0-dev:i386 libgtest-dev libgtest-dev:i386
   xvfb xauth xdotool x11-utils imagemagick
-  valgrind libc6-dbg libc6-dbg:i386"
+  valgrind libc6-dbg libc6-dbg:i386
+  gettext locales libgail-common libgail-common:i386"
 
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 
