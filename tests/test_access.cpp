@@ -495,6 +495,7 @@ TEST_F(SmallScreen, TheWindowOpensWithinTheWorkAreaWithOkAndCancelOnScreen)
                             Click("playButton");
                         }) });
             OpenDialog(lib);
+            XCloseDisplay(x);
         });
         unlink(banner.c_str());
         unlink(gtkrc.c_str());
