@@ -463,6 +463,10 @@ TEST_F(SmallScreen, TheWindowOpensWithinTheWorkAreaWithOkAndCancelOnScreen)
         { "a banner taller than the screen", {}, -1, { 0, 0, 1024, 600 }, 900, "" },
         { "a narrow work area", { 0, 0, 420, 600 }, 0, { 0, 0, 420, 600 }, 150, "" },
         { "a large font", {}, -1, { 0, 0, 1024, 600 }, 150, "gtk-font-name = \"Sans 16\"\n" },
+        // What a window manager should not say is not taken at its word.
+        { "a work area off the monitor", { 2000, 0, 500, 500 }, 0, { 0, 0, 1024, 600 }, 150, "" },
+        { "a work area cut short", { 0, 32 }, 0, { 0, 0, 1024, 600 }, 150, "" },
+        { "a desktop without a work area", { 0, 32, 1024, 568 }, 5, { 0, 32, 1024, 568 }, 150, "" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -492,9 +496,11 @@ TEST_F(SmallScreen, TheWindowOpensWithinTheWorkAreaWithOkAndCancelOnScreen)
                             GtkAdjustment *scroll = gtk_scrolled_window_get_vadjustment(
                                 GTK_SCROLLED_WINDOW(Widget("scrolledwindow1")));
                             Fact("listScrolls", scroll->upper > scroll->page_size ? "yes" : "no");
+                            // Rows of the resolution list on screen: still a list.
+                            Fact("rowsShown", std::to_string((int) (scroll->page_size * 40 / scroll->upper)));
                             Click("playButton");
                         }) });
-            OpenDialog(lib);
+            OpenDialog(lib, "Test Game", "", banner);
             XCloseDisplay(x);
         });
         unlink(banner.c_str());
@@ -504,6 +510,7 @@ TEST_F(SmallScreen, TheWindowOpensWithinTheWorkAreaWithOkAndCancelOnScreen)
         EXPECT_TRUE(Inside(run.Fact("ok"), c.area)) << run.Fact("ok");
         EXPECT_TRUE(Inside(run.Fact("cancel"), c.area)) << run.Fact("cancel");
         EXPECT_EQ(run.Fact("listScrolls"), "yes");
+        EXPECT_GE(atoi(run.Fact("rowsShown").c_str()), 4) << run.Fact("rowsShown");
     }
 }
 

@@ -251,6 +251,25 @@ ShowFocusColumn(void)
  * Window size
  * ------------------------------------------------------------------------ */
 
+/* A CARDINAL property of the root window as longs, the form in which format
+ * 32 data comes from the X library; the caller frees it. */
+static long *
+GetRootCardinals(GdkWindow *root, const char *name, size_t *count)
+{
+    GdkAtom type;
+    gint format = 0, length = 0;
+    guchar *data = NULL;
+
+    *count = 0;
+    if (!gdk_property_get(root, gdk_atom_intern(name, FALSE),
+                          gdk_atom_intern("CARDINAL", FALSE), 0, 4096, FALSE, &type,
+                          &format, &length, &data))
+        return NULL;
+    if (format == 32 && length > 0)
+        *count = (size_t) length / sizeof(long);
+    return (long *) data;
+}
+
 /* The part of the window's monitor that a window manager leaves free of
  * panels (_NET_WORKAREA of the current desktop), or the whole monitor
  * without one.  The monitor is the pointer's, as for a centred window. */
@@ -259,63 +278,51 @@ GetWorkArea(GtkWindow *window, GdkRectangle *area)
 {
     GdkScreen *screen = gtk_window_get_screen(window);
     GdkWindow *root = gdk_screen_get_root_window(screen);
-    GdkAtom type;
-    gint x = 0, y = 0, format = 0, length = 0;
-    guchar *data = NULL;
-    gulong desktop = 0;
+    size_t desktops = 0, values = 0, desktop = 0;
+    long *current = GetRootCardinals(root, "_NET_CURRENT_DESKTOP", &desktops);
+    long *workArea = GetRootCardinals(root, "_NET_WORKAREA", &values);
+    GdkRectangle clear, both;
+    gint x = 0, y = 0;
 
     gdk_display_get_pointer(gdk_screen_get_display(screen), NULL, &x, &y, NULL);
     gdk_screen_get_monitor_geometry(screen, gdk_screen_get_monitor_at_point(screen, x, y), area);
 
-    /* Format 32 properties come as an array of longs. */
-    if (gdk_property_get(root, gdk_atom_intern("_NET_CURRENT_DESKTOP", FALSE),
-                         gdk_atom_intern("CARDINAL", FALSE), 0, 4, FALSE, &type, &format,
-                         &length, &data) &&
-        format == 32 && (size_t) length >= sizeof(long))
-        desktop = ((const gulong *) data)[0];
-    g_free(data);
-    data = NULL;
-    if (gdk_property_get(root, gdk_atom_intern("_NET_WORKAREA", FALSE),
-                         gdk_atom_intern("CARDINAL", FALSE), 0, 64 * 16, FALSE, &type,
-                         &format, &length, &data) &&
-        format == 32) {
-        const long *values = (const long *) data;
-        size_t count = (size_t) length / sizeof(long);
-        GdkRectangle clear;
-
-        if (desktop >= count / 4)
-            desktop = 0;
-        if (count >= 4) {
-            clear.x = (gint) values[4 * desktop];
-            clear.y = (gint) values[4 * desktop + 1];
-            clear.width = (gint) values[4 * desktop + 2];
-            clear.height = (gint) values[4 * desktop + 3];
-            if (clear.width > 0 && clear.height > 0)
-                gdk_rectangle_intersect(area, &clear, area);
-        }
+    /* Four values per desktop: x, y, width, height. */
+    if (desktops > 0 && current[0] >= 0 && (size_t) current[0] < values / 4)
+        desktop = (size_t) current[0];
+    if (values >= 4) {
+        clear.x = (gint) workArea[4 * desktop];
+        clear.y = (gint) workArea[4 * desktop + 1];
+        clear.width = (gint) workArea[4 * desktop + 2];
+        clear.height = (gint) workArea[4 * desktop + 3];
+        /* A work area off this monitor says nothing about it. */
+        if (gdk_rectangle_intersect(area, &clear, &both))
+            *area = both;
     }
-    g_free(data);
+    g_free(current);
+    g_free(workArea);
 }
 
-/* The banner is the one part of the window that cannot scroll: when the
- * window cannot shrink enough, it shrinks too, keeping its shape. */
+/* The banner is the one part of the window that cannot scroll.  On a
+ * screen where the window does not fit, it takes at most a quarter of the
+ * work area's height, so that the lists keep some rows, and less when the
+ * window cannot shrink enough otherwise; it keeps its shape. */
 static void
-ShrinkBanner(GtkRequisition *needed, const GdkRectangle *area)
+FitBanner(GtkWindow *window, GtkRequisition *needed, const GdkRectangle *area)
 {
     GtkImage *banner = GTK_IMAGE(LayoutWidget("bannerImage", GTK_TYPE_IMAGE));
     GdkPixbuf *picture, *smaller;
-    double scale = 1.0;
-    gint width, height;
+    gint width, height, widthLeft, heightLeft;
+    double scale;
 
     if (!banner || gtk_image_get_storage_type(banner) != GTK_IMAGE_PIXBUF)
         return;
     picture = gtk_image_get_pixbuf(banner);
     width = gdk_pixbuf_get_width(picture);
     height = gdk_pixbuf_get_height(picture);
-    if (needed->height > area->height)
-        scale = MIN(scale, (double) MAX(height - (needed->height - area->height), 0) / height);
-    if (needed->width > area->width)
-        scale = MIN(scale, (double) MAX(width - (needed->width - area->width), 0) / width);
+    widthLeft = width - MAX(needed->width - area->width, 0);
+    heightLeft = MIN(height - MAX(needed->height - area->height, 0), area->height / 4);
+    scale = MIN((double) widthLeft / width, (double) heightLeft / height);
     if (scale >= 1.0)
         return;
     smaller = gdk_pixbuf_scale_simple(picture, MAX((gint) (width * scale), 1),
@@ -324,12 +331,12 @@ ShrinkBanner(GtkRequisition *needed, const GdkRectangle *area)
         return;
     gtk_image_set_from_pixbuf(banner, smaller);
     g_object_unref(smaller);
-    gtk_widget_size_request(gtk_widget_get_toplevel(GTK_WIDGET(banner)), needed);
+    gtk_widget_size_request(GTK_WIDGET(window), needed);
 }
 
 /* A window that would open larger than the work area opens as large as
- * it, centred in it, with the lists scrolling; one that fits is left
- * alone. */
+ * it, centred in it, with the lists scrolling (and the banner smaller when
+ * need be); one that fits is left alone. */
 static void
 FitWindowToWorkArea(GtkWindow *window)
 {
@@ -343,8 +350,7 @@ FitWindowToWorkArea(GtkWindow *window)
     if (MAX(width, needed.width) <= area.width && MAX(height, needed.height) <= area.height)
         return;
 
-    if (needed.width > area.width || needed.height > area.height)
-        ShrinkBanner(&needed, &area);
+    FitBanner(window, &needed, &area);
     width = MIN(MAX(width, needed.width), area.width);
     height = MIN(MAX(height, needed.height), area.height);
     gtk_window_set_default_size(window, width, height);
