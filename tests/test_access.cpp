@@ -255,6 +255,59 @@ TEST(ScreenReaders, ListsAreNamedLabelledAndDescribedByWhatStandsForThem)
               "described by: Double-click an entry to change it.]");
 }
 
+// A host may hand over a layout of its own: without the buttons and labels
+// that the library looks for, or with their ids on widgets of another
+// class, the dialog still opens and works, and nothing is complained of.
+TEST(ForeignLayout, MissingOrMisplacedWidgetsAreLeftOut)
+{
+    Transcript run = RunChild([] {
+        setenv("GTK_MODULES", "gail", 1);
+        UsualHost();
+        Library lib = OpenLibrary();
+        static std::string text = *lib.ui;
+        const std::vector<std::pair<std::string, std::string>> renames = {
+            { "\"quitButton\"", "\"cancelButton\"" },
+            { "\"playButton\"", "\"okButton\"" },
+            { "\"screenResolutionLabel\"", "\"resolutionCaption\"" },
+            { "\"doubleclickLabel\"", "\"hint\"" },
+            // The quality list's label id on the button row, and back.
+            { "\"qualityLabel\"", "\"swapped\"" },
+            { "\"hbox1\"", "\"qualityLabel\"" },
+            { "\"swapped\"", "\"hbox1\"" },
+        };
+        for (const auto &[from, to] : renames) {
+            size_t at = text.find("id=" + from);
+            if (at == std::string::npos) {
+                Fact("error", "no id " + from);
+                exit(2);
+            }
+            text.replace(at + 3, from.size(), to);
+        }
+        *lib.ui = text.c_str();
+        RegisterHost(lib);
+        RunScript({ WaitForDialog(), Do([] {
+                        Fact("resolutionName",
+                             Name(gtk_widget_get_accessible(Widget("resolutionList"))));
+                        Fact("qualityName", Name(gtk_widget_get_accessible(Widget("qualityList"))));
+                        Fact("inputName", Name(gtk_widget_get_accessible(Widget("inputList"))));
+                        SendKeys("Return Escape");
+                        gtk_widget_grab_focus(Widget("resolutionList"));
+                        SendKeys("Down Return");
+                    }),
+                    [] { return CursorRow(View("resolutionList")) == 2; },
+                    Do([] { Click("okButton"); }) });
+        OpenDialog(lib);
+    });
+    ASSERT_EQ(run.status, 0) << run.Fact("error") << run.Fact("timeout");
+    EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+    EXPECT_EQ(run.CallsOf("SetSelectedResolution"), Lines{ "1024 768 0" });
+    EXPECT_EQ(run.Fact("resolutionName"), "<none>");
+    EXPECT_EQ(run.Fact("qualityName"), "<none>");
+    EXPECT_EQ(run.Fact("inputName"), "Input");
+    EXPECT_EQ(run.errors.find("CRITICAL"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("WARNING"), std::string::npos) << run.errors;
+}
+
 // ---- The input list's focus column ----------------------------------------------
 
 struct Rgb {

@@ -11,7 +11,6 @@
 #include <libintl.h>
 
 #include <gdk/gdkkeysyms.h>
-#include <gdk/gdkx.h>
 
 /* The plain dladdr of older C libraries, as for dlsym in
  * ScreenSelectorBuilder.cpp. */
