@@ -16,9 +16,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <gdk/gdkx.h>
 
-#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -651,6 +650,15 @@ void ReportLabelsAndOk(const Library &lib)
     OpenDialog(lib);
 }
 
+Lines Split(const std::string &joined)
+{
+    Lines parts;
+    std::istringstream in(joined);
+    for (std::string part; std::getline(in, part, '|');)
+        parts.push_back(part);
+    return parts;
+}
+
 const char kEnglish[] = "Screen resolution|Windowed|Graphics Quality|Graphics|Input|"
                         "Double-click an entry to change it.";
 
@@ -699,17 +707,12 @@ TEST(Language, EachCatalogIsFoundForItsLanguage)
             ReportLabelsAndOk(OpenLibrary());
         });
         ASSERT_EQ(run.status, 0) << run.errors;
-        const std::string labels = run.Fact("labels");
-        EXPECT_EQ(labels.substr(0, labels.find('|')), expected);
-        // Every label is translated, none is left in English.
-        std::string english = kEnglish;
-        size_t from = 0, englishFrom = 0;
-        for (int i = 0; i < 6; i++) {
-            size_t to = labels.find('|', from), englishTo = english.find('|', englishFrom);
-            EXPECT_NE(labels.substr(from, to - from), english.substr(englishFrom, englishTo - englishFrom));
-            from = to + 1;
-            englishFrom = englishTo + 1;
-        }
+        const Lines labels = Split(run.Fact("labels")), english = Split(kEnglish);
+        ASSERT_EQ(labels.size(), english.size());
+        EXPECT_EQ(labels[0], expected);
+        // Every label is translated: none is left in English.
+        for (size_t i = 0; i < labels.size(); i++)
+            EXPECT_NE(labels[i], english[i]);
     }
 }
 
