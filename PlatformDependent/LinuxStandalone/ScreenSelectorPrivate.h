@@ -7,6 +7,7 @@
  * ScreenSelectorWindow.cpp    the window's title, icon and banner
  * ScreenSelectorLists.cpp     what the three lists share
  * ScreenSelectorPages.cpp     the input, resolution and quality pages
+ * ScreenSelectorAccess.cpp    translations, keys, screen readers, window size
  */
 #ifndef SCREEN_SELECTOR_PRIVATE_H
 #define SCREEN_SELECTOR_PRIVATE_H
@@ -77,5 +78,15 @@ void SetupResolutions(void);
 void SaveResolution(void);
 void SetupQualityLevels(void);
 void SaveQuality(void);
+
+/* ---- Access (ScreenSelectorAccess.cpp) ---------------------------------------- */
+
+/* Binds the library's own catalogs and gives the builder their domain;
+ * between creating the builder and parsing the layout. */
+void UseLibraryTranslations(void);
+/* Escape and Return, names for screen readers, the input list's focus
+ * column and a window that fits the work area; once the pages are filled,
+ * before the window is shown. */
+void SetupAccess(void);
 
 #endif /* SCREEN_SELECTOR_PRIVATE_H */

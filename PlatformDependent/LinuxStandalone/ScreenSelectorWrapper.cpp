@@ -254,6 +254,7 @@ RunDialog(const VelquinString *title, const VelquinString *iconPath,
         puts("Error creating ui builder");
         return FALSE;
     }
+    UseLibraryTranslations();
     if (!LoadLayout())
         return FALSE;
     ConnectLayoutSignals();
@@ -263,6 +264,7 @@ RunDialog(const VelquinString *title, const VelquinString *iconPath,
     LoadInputList();
     SetupResolutions();
     SetupQualityLevels();
+    SetupAccess();
 
     gtk_widget_show_all(GTK_WIDGET(gtk_builder_get_object(builder, "screenSelectorWindow")));
     gtk_main();
