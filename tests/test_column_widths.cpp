@@ -128,14 +128,14 @@ Names WidestIsNotLongest()
 {
     Names names;
     for (int i = 0; i < 10000; i++) {
-        names.qualities.push_back("Level " + std::to_string(i));
-        names.axes.push_back({ "Axis " + std::to_string(i), "key " + std::to_string(i % 26),
+        names.qualities.push_back("Quality level number " + std::to_string(i));
+        names.axes.push_back({ "Axis number " + std::to_string(i), "key " + std::to_string(i % 26),
                                "joystick button " + std::to_string(i % 20) });
     }
     for (int i = 0; i < 3000; i++)
         names.resolutions.push_back({ -(i % 1000), -(i % 997) });
-    names.qualities[5000] = "WWWWWWWW";
-    names.axes[7000] = { "WWWWWWW", "MMMMMM", "WWWWWWWWWWWWWWW" };
+    names.qualities[5000] = std::string(24, 'W');
+    names.axes[7000] = { std::string(16, 'W'), "MMMMMM", std::string(20, 'W') };
     names.resolutions[1500] = { 1111, 1111 };
     return names;
 }
@@ -190,7 +190,7 @@ const std::vector<Case> &Cases()
         { "texts of the same byte length",
           nullptr,
           { { { -1, -1 }, { 11, 11 } },
-            { "iiiiiiii", "WWWWWWWW" },
+            { kI40, std::string(40, 'W') },
             { { "iiiiii", "iiii", "iiii" }, { "MMMMMM", "WWWW", "WWWW" } } } },
         { "digits and minus signs at a large font",
           "Sans 20",
