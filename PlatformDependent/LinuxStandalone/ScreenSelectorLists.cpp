@@ -23,26 +23,26 @@ AppendTextColumn(GtkTreeView *view, const char *title, int storeColumn)
  * Text widths in a list's font
  *
  * A list in fixed-height mode does not measure its rows, so its columns
- * must be given the width of their widest text.  Measuring every text with
- * Pango costs about 10 us each; instead the first few texts of a column
- * are measured, and the rest estimated from a table of the font's advances
- * for every pair of printable ASCII characters (each character's advance
- * when followed by the next, which takes kerning in), measured once in one
- * long line.  The few texts with the highest estimates are then measured,
- * and a text left unmeasured counts as its estimate plus a margin that
- * covers what pairs cannot tell (ligatures, rounding).
+ * must be given the width of their widest text.  Measuring a text with
+ * Pango costs about 10 us; 100,000 of them would cost a second.  A column
+ * of up to FIRST_TEXTS texts measures each one.  A longer one estimates
+ * each text from a table of the font's advances: for each pair of
+ * characters, the first one's advance when the second follows (kerning
+ * included), read from the glyphs of one line that holds every pair of
+ * the characters seen (a few thousand characters, laid out once, and again
+ * when a text brings a new kind of character).  The texts with the
+ * WIDTH_CANDIDATES highest estimates are measured at the end, and a text
+ * left unmeasured counts as its estimate plus ESTIMATE_MARGIN, for what
+ * pairs cannot tell (ligatures, rounding: within a pixel in the fonts
+ * seen).
  * ------------------------------------------------------------------------ */
 
 #define PRINTABLES ('~' - ' ' + 1)
-/* Texts measured one by one before the table pays for itself. */
-#define EXACT_TEXTS 128
+/* Up to this many texts, a column's texts are measured one by one: the
+ * table would cost more. */
+#define FIRST_TEXTS 128
 #define ESTIMATE_MARGIN (2 * PANGO_SCALE)
-
-static gboolean
-IsPrintable(unsigned char c)
-{
-    return c >= ' ' && c <= '~';
-}
+#define LAST_ADVANCES (PRINTABLES * PRINTABLES)
 
 /* Printable ASCII is drawn in one line of one font: rows of such texts all
  * have the same height. */
@@ -50,8 +50,20 @@ gboolean
 IsPlainAscii(const char *text)
 {
     for (const unsigned char *c = (const unsigned char *) text; *c; c++)
-        if (!IsPrintable(*c))
+        if (*c < ' ' || *c > '~')
             return FALSE;
+    return TRUE;
+}
+
+/* IsPlainAscii, noting the text's characters for the font's table. */
+static gboolean
+NoteCharacters(ListFont *font, const char *text)
+{
+    for (const unsigned char *c = (const unsigned char *) text; *c; c++) {
+        if (*c < ' ' || *c > '~')
+            return FALSE;
+        font->seen[*c - ' '] = TRUE;
+    }
     return TRUE;
 }
 
@@ -66,117 +78,194 @@ MeasureText(PangoLayout *layout, const char *text)
     return logical.x + logical.width;
 }
 
-/* Every ordered pair of printable characters once, in k * k + 1 characters
- * (a de Bruijn sequence, from the Lyndon words of length 1 and 2). */
+/* Every ordered pair of the `count` characters once, in count * count + 1
+ * characters: a de Bruijn sequence, made of the Lyndon words of length 1
+ * and 2 in order. */
 static GString *
-EveryPair(void)
+EveryPair(const char *alphabet, int count)
 {
-    GString *text = g_string_sized_new(PRINTABLES * PRINTABLES + 1);
+    GString *text = g_string_sized_new(count * count + 1);
 
-    for (int a = 0; a < PRINTABLES; a++) {
-        g_string_append_c(text, (char) (' ' + a));
-        for (int b = a + 1; b < PRINTABLES; b++) {
-            g_string_append_c(text, (char) (' ' + a));
-            g_string_append_c(text, (char) (' ' + b));
+    for (int a = 0; a < count; a++) {
+        g_string_append_c(text, alphabet[a]);
+        for (int b = a + 1; b < count; b++) {
+            g_string_append_c(text, alphabet[a]);
+            g_string_append_c(text, alphabet[b]);
         }
     }
-    g_string_append_c(text, ' ');
+    g_string_append_c(text, alphabet[0]);
     return text;
 }
 
-/* advances[a * PRINTABLES + b]: character a's advance before b; then each
- * character's advance at the end of a text.  False if Pango laid out the
- * characters otherwise than one after the other. */
+/* How many characters each glyph cluster of a line covers, by the index
+ * of its first character (zero for the others), and the cluster's width;
+ * the line must hold one-byte characters only.  False if the line's
+ * glyphs are not in the order of its characters. */
 static gboolean
-MeasurePairAdvances(PangoLayout *layout, gint *advances)
+MeasureClusters(PangoLayoutLine *line, int length, int *chars, gint *widths)
 {
-    GString *text = EveryPair();
-    gint *x = g_new(gint, text->len);
-    PangoLayoutIter *iter;
-    PangoRectangle box;
-    gsize seen = 0;
+    int start = -1;
 
-    pango_layout_set_text(layout, text->str, (int) text->len);
-    iter = pango_layout_get_iter(layout);
-    do {
-        int index = pango_layout_iter_get_index(iter);
-        if (index < 0 || (gsize) index != seen || seen >= text->len)
-            break;
-        pango_layout_iter_get_char_extents(iter, &box);
-        x[seen++] = box.x;
-    } while (pango_layout_iter_next_char(iter));
-    pango_layout_iter_free(iter);
-
-    for (gsize i = 0; seen == text->len && i + 1 < text->len; i++)
-        advances[(text->str[i] - ' ') * PRINTABLES + (text->str[i + 1] - ' ')] =
-            x[i + 1] - x[i];
-    g_free(x);
-    g_string_free(text, TRUE);
-    return seen == PRINTABLES * PRINTABLES + 1;
+    memset(chars, 0, length * sizeof *chars);
+    memset(widths, 0, length * sizeof *widths);
+    for (GSList *r = line->runs; r; r = r->next) {
+        PangoGlyphItem *run = (PangoGlyphItem *) r->data;
+        for (int g = 0; g < run->glyphs->num_glyphs; g++) {
+            int at = run->item->offset + run->glyphs->log_clusters[g];
+            if (at < start || at >= length)
+                return FALSE;
+            if (at > start) {
+                if (start >= 0)
+                    chars[start] = at - start;
+                start = at;
+            }
+            widths[start] += run->glyphs->glyphs[g].geometry.width;
+        }
+    }
+    if (start < 0)
+        return FALSE;
+    chars[start] = length - start;
+    return TRUE;
 }
 
+/* Each character's advance with nothing after it, one line each, into
+ * advances[LAST_ADVANCES + c]. */
 static gboolean
-MeasureLastAdvances(PangoLayout *layout, gint *advances)
+MeasureLastAdvances(PangoLayout *layout, const char *alphabet, int count, gint *advances)
 {
-    char text[2 * PRINTABLES];
-    PangoLayoutIter *iter;
+    GString *text = g_string_sized_new(2 * count);
     PangoRectangle logical;
-    int line = 0;
+    int c = 0;
+
+    for (int i = 0; i < count; i++) {
+        g_string_append_c(text, alphabet[i]);
+        g_string_append_c(text, '\n');
+    }
+    pango_layout_set_text(layout, text->str, (int) text->len - 1);
+    for (GSList *line = pango_layout_get_lines(layout); line && c < count;
+         line = line->next, c++) {
+        pango_layout_line_get_extents((PangoLayoutLine *) line->data, NULL, &logical);
+        advances[LAST_ADVANCES + (alphabet[c] - ' ')] = logical.x + logical.width;
+    }
+    g_string_free(text, TRUE);
+    return c == count;
+}
+
+/* advances[a * PRINTABLES + b]: character a's advance before b.  A
+ * character that Pango joined with the next (a ligature) has no advance of
+ * its own there: such pairs count the character's advance alone, which is
+ * no less than its share of the joined glyph in the fonts seen. */
+static gboolean
+MeasurePairAdvances(PangoLayout *layout, const char *alphabet, int count, gint *advances)
+{
+    GString *text = EveryPair(alphabet, count);
+    int length = (int) text->len;
+    int *chars = g_new(int, length);
+    gint *widths = g_new(gint, length);
+    gboolean measured;
+
+    pango_layout_set_text(layout, text->str, length);
+    measured = pango_layout_get_line_count(layout) == 1 &&
+               MeasureClusters(pango_layout_get_line(layout, 0), length, chars, widths);
+    for (int i = 0; measured && i + 1 < length; i++) {
+        int a = text->str[i] - ' ', b = text->str[i + 1] - ' ';
+        advances[a * PRINTABLES + b] =
+            chars[i] == 1 ? widths[i] : advances[LAST_ADVANCES + a];
+    }
+    g_free(chars);
+    g_free(widths);
+    g_string_free(text, TRUE);
+    return measured;
+}
+
+/* (Re)makes the table for the characters seen so far; false, and no more
+ * estimates, if Pango's glyphs cannot be read that way. */
+static gboolean
+MeasureAdvances(ListFont *font)
+{
+    char alphabet[PRINTABLES];
+    int count = 0;
 
     for (int c = 0; c < PRINTABLES; c++) {
-        text[2 * c] = (char) (' ' + c);
-        text[2 * c + 1] = '\n';
+        font->inTable[c] = font->seen[c];
+        if (font->seen[c])
+            alphabet[count++] = (char) (' ' + c);
     }
-    pango_layout_set_text(layout, text, sizeof text - 1);
-    iter = pango_layout_get_iter(layout);
-    do {
-        pango_layout_iter_get_line_extents(iter, NULL, &logical);
-        if (line < PRINTABLES)
-            advances[line] = logical.x + logical.width;
-        line++;
-    } while (pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
-    return line == PRINTABLES;
+    if (!font->advances)
+        font->advances = g_new(gint, LAST_ADVANCES + PRINTABLES);
+    if (count == 0 ||
+        (MeasureLastAdvances(font->layout, alphabet, count, font->advances) &&
+         MeasurePairAdvances(font->layout, alphabet, count, font->advances)))
+        return TRUE;
+    font->noAdvances = TRUE;
+    return FALSE;
 }
 
-/* The table for the font's first estimate; null if it cannot be had, and
- * then every text is measured. */
-static gint *
-ListFontAdvances(ListFont *font)
-{
-    if (font->advances || font->noAdvances)
-        return font->advances;
-    font->advances = g_new(gint, PRINTABLES * PRINTABLES + PRINTABLES);
-    if (!MeasurePairAdvances(font->layout, font->advances) ||
-        !MeasureLastAdvances(font->layout, font->advances + PRINTABLES * PRINTABLES)) {
-        g_free(font->advances);
-        font->advances = NULL;
-        font->noAdvances = TRUE;
-    }
-    return font->advances;
-}
-
-/* A plain ASCII text's width from the table, in Pango units. */
+/* A plain ASCII text's width from the table, in Pango units; -1 when the
+ * table lacks one of its characters. */
 static gint
-EstimateText(const gint *advances, const unsigned char *text)
+EstimateText(const ListFont *font, const unsigned char *text)
 {
+    const gint *advances = font->advances;
     gint width = 0;
 
     if (!*text)
         return 0;
-    for (; text[1]; text++)
+    for (; text[1]; text++) {
+        if (!font->inTable[text[0] - ' '])
+            return -1;
         width += advances[(text[0] - ' ') * PRINTABLES + (text[1] - ' ')];
-    return width + advances[PRINTABLES * PRINTABLES + (text[0] - ' ')];
+    }
+    if (!font->inTable[text[0] - ' '])
+        return -1;
+    return width + advances[LAST_ADVANCES + (text[0] - ' ')];
+}
+
+/* Digits, capitals, small letters, or another sign. */
+static int
+KindOf(int c)
+{
+    return g_ascii_isdigit(c) ? 1 : g_ascii_isupper(c) ? 2 : g_ascii_islower(c) ? 3 : 0;
+}
+
+/* Adds the characters of the text that the table lacks to `seen`, with
+ * all of their kind, so that a long list remakes its table only a few
+ * times. */
+static void
+SeeKindsOf(ListFont *font, const unsigned char *text)
+{
+    for (; *text; text++)
+        if (!font->inTable[*text - ' '])
+            for (int c = ' '; c <= '~'; c++)
+                if (KindOf(c) == KindOf(*text))
+                    font->seen[c - ' '] = TRUE;
+}
+
+/* The estimate of a text, the table made or widened as needed; -1 when
+ * there can be no estimate. */
+static gint
+EstimateWithTable(ListFont *font, const char *text)
+{
+    gint estimate;
+
+    if (font->noAdvances || (!font->advances && !MeasureAdvances(font)))
+        return -1;
+    estimate = EstimateText(font, (const unsigned char *) text);
+    if (estimate >= 0)
+        return estimate;
+    SeeKindsOf(font, (const unsigned char *) text);
+    if (!MeasureAdvances(font))
+        return -1;
+    return EstimateText(font, (const unsigned char *) text);
 }
 
 /* The font that the view's text cells draw with. */
 void
 OpenListFont(ListFont *font, GtkTreeView *view)
 {
+    memset(font, 0, sizeof *font);
     gtk_widget_ensure_style(GTK_WIDGET(view));
     font->layout = gtk_widget_create_pango_layout(GTK_WIDGET(view), NULL);
-    font->advances = NULL;
-    font->noAdvances = FALSE;
 }
 
 void
@@ -187,10 +276,11 @@ CloseListFont(ListFont *font)
 }
 
 void
-StartColumnTexts(ColumnTexts *texts, ListFont *font, int storeColumn)
+StartColumnTexts(ColumnTexts *texts, ListFont *font, GtkTreeModel *model, int storeColumn)
 {
     memset(texts, 0, sizeof *texts);
     texts->font = font;
+    texts->model = model;
     texts->storeColumn = storeColumn;
     texts->unmeasured = -1;
 }
@@ -219,35 +309,79 @@ KeepCandidate(ColumnTexts *texts, GtkTreeIter *row, gint estimate)
     texts->estimates[lowest] = estimate;
 }
 
-/* Takes a text of the column (in store row `row`) into its width.  False
+static void
+EstimateOrMeasure(ColumnTexts *texts, const char *text, GtkTreeIter *row)
+{
+    gint estimate = EstimateWithTable(texts->font, text);
+
+    if (estimate >= 0)
+        KeepCandidate(texts, row, estimate);
+    else
+        texts->widest = MAX(texts->widest, MeasureText(texts->font->layout, text));
+}
+
+/* Calls `take` for the column's first FIRST_TEXTS texts, read back from the
+ * model. */
+static void
+TakeFirstTexts(ColumnTexts *texts, void (*take)(ColumnTexts *, const char *, GtkTreeIter *))
+{
+    GtkTreeIter row = texts->firstRow;
+
+    for (gint i = 0; i < MIN(texts->texts, FIRST_TEXTS); i++) {
+        gchar *text = NULL;
+        gtk_tree_model_get(texts->model, &row, texts->storeColumn, &text, -1);
+        take(texts, text ? text : "", &row);
+        g_free(text);
+        if (!gtk_tree_model_iter_next(texts->model, &row))
+            break;
+    }
+}
+
+static void
+MeasureOnly(ColumnTexts *texts, const char *text, GtkTreeIter *)
+{
+    texts->widest = MAX(texts->widest, MeasureText(texts->font->layout, text));
+}
+
+/* Takes a text of the column, in model row `row`, into its width.  Of the
+ * first FIRST_TEXTS only the characters are noted, for the table that a
+ * longer list then needs; a short one measures them at the end.  False
  * for a text that is not plain ASCII: such rows may differ in height, and
  * the list keeps measuring every row. */
 gboolean
 NoteColumnText(ColumnTexts *texts, const char *text, GtkTreeIter *row)
 {
-    const gint *advances;
-
-    if (!IsPlainAscii(text))
+    if (!NoteCharacters(texts->font, text))
         return FALSE;
-    if (texts->texts++ < EXACT_TEXTS ||
-        !(advances = ListFontAdvances(texts->font))) {
-        texts->widest = MAX(texts->widest, MeasureText(texts->font->layout, text));
+    if (texts->texts++ == 0)
+        texts->firstRow = *row;
+    if (texts->texts <= FIRST_TEXTS)
         return TRUE;
-    }
-    KeepCandidate(texts, row, EstimateText(advances, (const unsigned char *) text));
+    if (texts->texts == FIRST_TEXTS + 1)
+        TakeFirstTexts(texts, EstimateOrMeasure);
+    EstimateOrMeasure(texts, text, row);
     return TRUE;
 }
 
-/* The widest text's width in pixels: the candidates measured, the rest
- * bounded by their estimates. */
-static gint
-WidestText(ColumnTexts *texts, GtkTreeModel *model)
+gboolean
+HasFewTexts(const ColumnTexts *texts)
 {
-    gint widest = texts->widest;
+    return texts->texts <= FIRST_TEXTS;
+}
 
+/* The widest text's width in pixels: a short list's texts or the
+ * candidates measured, the rest bounded by their estimates. */
+static gint
+WidestText(ColumnTexts *texts)
+{
+    gint widest;
+
+    if (HasFewTexts(texts))
+        TakeFirstTexts(texts, MeasureOnly);
+    widest = texts->widest;
     for (int i = 0; i < texts->candidates; i++) {
         gchar *text = NULL;
-        gtk_tree_model_get(model, &texts->rows[i], texts->storeColumn, &text, -1);
+        gtk_tree_model_get(texts->model, &texts->rows[i], texts->storeColumn, &text, -1);
         widest = MAX(widest, MeasureText(texts->font->layout, text ? text : ""));
         g_free(text);
     }
@@ -288,8 +422,7 @@ void
 FitColumnToTexts(GtkTreeView *view, int position, ColumnTexts *texts)
 {
     GtkTreeViewColumn *column = gtk_tree_view_get_column(view, position);
-    gint width = ColumnWidthFor(view, column,
-                                WidestText(texts, gtk_tree_view_get_model(view)));
+    gint width = ColumnWidthFor(view, column, WidestText(texts));
 
     gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
     gtk_tree_view_column_set_fixed_width(column, width);

@@ -152,13 +152,14 @@ LoadInputList(void)
     memset(&texts, 0, sizeof texts);
     OpenListFont(&font, view);
     for (int c = 0; c < 3; c++)
-        StartColumnTexts(&widths[c], &font, c);
+        StartColumnTexts(&widths[c], &font, GTK_TREE_MODEL(store), c);
     for (gint32 i = 0; i < MAX_AXES && ReadAxis(i, &texts); i++) {
         uniform = AppendInputRow(store, &texts, uniform ? widths : NULL) && uniform;
         ClearAxisTexts(&texts);
     }
     gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
-    if (uniform) {
+    /* A few rows cost the toolkit little to measure when the tab is shown. */
+    if (uniform && !HasFewTexts(&widths[0])) {
         for (int c = 0; c < 3; c++)
             FitColumnToTexts(view, c, &widths[c]);
         UseFixedRowHeights(view);
@@ -239,7 +240,7 @@ LoadResolutionList(void)
     defaultHeight = resolutions->begin[0].height;
 
     OpenListFont(&font, view);
-    StartColumnTexts(&widths, &font, 0);
+    StartColumnTexts(&widths, &font, GTK_TREE_MODEL(store), 0);
     for (size_t i = 0; i < count; i++) {
         const VelquinResolution *entry = &resolutions->begin[i];
         char text[ROW_TEXT_SIZE];
@@ -315,7 +316,7 @@ LoadQualityList(void)
 
     current = CallGetSelectedQualityLevel();
     OpenListFont(&font, view);
-    StartColumnTexts(&widths, &font, 0);
+    StartColumnTexts(&widths, &font, GTK_TREE_MODEL(store), 0);
     for (size_t i = 0; i < count; i++) {
         gchar *copy;
         const char *name = ShownText(TextChars(&names->begin[i]), &copy);

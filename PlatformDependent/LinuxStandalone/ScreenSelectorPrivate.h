@@ -70,6 +70,8 @@ typedef struct {
     PangoLayout *layout;
     gint *advances;
     gboolean noAdvances;
+    gboolean inTable[('~' - ' ' + 1)]; /* printable characters in the table */
+    gboolean seen[('~' - ' ' + 1)];    /* those of the texts so far */
 } ListFont;
 
 #define WIDTH_CANDIDATES 8
@@ -78,8 +80,10 @@ typedef struct {
  * the rows of the highest estimates. */
 typedef struct {
     ListFont *font;
+    GtkTreeModel *model;
     int storeColumn;
-    gint texts;
+    gint texts;            /* noted so far */
+    GtkTreeIter firstRow;  /* the first one's */
     gint widest;     /* Pango units */
     gint unmeasured; /* highest estimate of a text left unmeasured, or -1 */
     int candidates;
@@ -89,8 +93,10 @@ typedef struct {
 
 void OpenListFont(ListFont *font, GtkTreeView *view);
 void CloseListFont(ListFont *font);
-void StartColumnTexts(ColumnTexts *texts, ListFont *font, int storeColumn);
+void StartColumnTexts(ColumnTexts *texts, ListFont *font, GtkTreeModel *model,
+                      int storeColumn);
 gboolean NoteColumnText(ColumnTexts *texts, const char *text, GtkTreeIter *row);
+gboolean HasFewTexts(const ColumnTexts *texts);
 void FitColumnToTexts(GtkTreeView *view, int position, ColumnTexts *texts);
 void UseFixedRowHeights(GtkTreeView *view);
 void FitFixedColumnToText(GtkTreeView *view, int position, const char *text);
