@@ -78,6 +78,18 @@ MeasureText(PangoLayout *layout, const char *text)
     return logical.x + logical.width;
 }
 
+/* A layout in the font, made when first needed: a list that the toolkit
+ * measures needs none. */
+static PangoLayout *
+FontLayout(ListFont *font)
+{
+    if (!font->layout) {
+        gtk_widget_ensure_style(GTK_WIDGET(font->view));
+        font->layout = gtk_widget_create_pango_layout(GTK_WIDGET(font->view), NULL);
+    }
+    return font->layout;
+}
+
 /* Every ordered pair of the `count` characters once, in count * count + 1
  * characters: a de Bruijn sequence, made of the Lyndon words of length 1
  * and 2 in order. */
@@ -194,8 +206,8 @@ MeasureAdvances(ListFont *font)
     if (!font->advances)
         font->advances = g_new(gint, LAST_ADVANCES + PRINTABLES);
     if (count == 0 ||
-        (MeasureLastAdvances(font->layout, alphabet, count, font->advances) &&
-         MeasurePairAdvances(font->layout, alphabet, count, font->advances)))
+        (MeasureLastAdvances(FontLayout(font), alphabet, count, font->advances) &&
+         MeasurePairAdvances(FontLayout(font), alphabet, count, font->advances)))
         return TRUE;
     font->noAdvances = TRUE;
     return FALSE;
@@ -264,14 +276,14 @@ void
 OpenListFont(ListFont *font, GtkTreeView *view)
 {
     memset(font, 0, sizeof *font);
-    gtk_widget_ensure_style(GTK_WIDGET(view));
-    font->layout = gtk_widget_create_pango_layout(GTK_WIDGET(view), NULL);
+    font->view = view;
 }
 
 void
 CloseListFont(ListFont *font)
 {
-    g_object_unref(font->layout);
+    if (font->layout)
+        g_object_unref(font->layout);
     g_free(font->advances);
 }
 
@@ -317,7 +329,7 @@ EstimateOrMeasure(ColumnTexts *texts, const char *text, GtkTreeIter *row)
     if (estimate >= 0)
         KeepCandidate(texts, row, estimate);
     else
-        texts->widest = MAX(texts->widest, MeasureText(texts->font->layout, text));
+        texts->widest = MAX(texts->widest, MeasureText(FontLayout(texts->font), text));
 }
 
 /* Calls `take` for the column's first FIRST_TEXTS texts, read back from the
@@ -340,7 +352,7 @@ TakeFirstTexts(ColumnTexts *texts, void (*take)(ColumnTexts *, const char *, Gtk
 static void
 MeasureOnly(ColumnTexts *texts, const char *text, GtkTreeIter *)
 {
-    texts->widest = MAX(texts->widest, MeasureText(texts->font->layout, text));
+    texts->widest = MAX(texts->widest, MeasureText(FontLayout(texts->font), text));
 }
 
 /* Takes a text of the column, in model row `row`, into its width.  Of the
@@ -382,7 +394,7 @@ WidestText(ColumnTexts *texts)
     for (int i = 0; i < texts->candidates; i++) {
         gchar *text = NULL;
         gtk_tree_model_get(texts->model, &texts->rows[i], texts->storeColumn, &text, -1);
-        widest = MAX(widest, MeasureText(texts->font->layout, text ? text : ""));
+        widest = MAX(widest, MeasureText(FontLayout(texts->font), text ? text : ""));
         g_free(text);
     }
     if (texts->unmeasured >= 0)
@@ -457,7 +469,7 @@ FitFixedColumnToText(GtkTreeView *view, int position, const char *text)
     }
     OpenListFont(&font, view);
     width = ColumnWidthFor(view, column,
-                           PANGO_PIXELS_CEIL(MeasureText(font.layout, text)));
+                           PANGO_PIXELS_CEIL(MeasureText(FontLayout(&font), text)));
     CloseListFont(&font);
     if (width > gtk_tree_view_column_get_fixed_width(column))
         gtk_tree_view_column_set_fixed_width(column, width);

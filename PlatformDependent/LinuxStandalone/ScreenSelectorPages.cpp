@@ -56,10 +56,11 @@ ReadAxis(gint32 index, AxisTexts *texts)
 }
 
 /* Zeroes what the host's texts took, so that buffers zeroed once stay
- * clean from axis to axis: a text written without its terminating zero
- * then ends where the host stopped writing, not in an earlier axis's
- * text.  Clearing only the texts instead of 24 KB per axis is what keeps
- * 10,000 axes cheap. */
+ * zeroed from axis to axis: a text written without its terminating zero
+ * ends where the host stopped writing, not in an earlier axis's text (a
+ * host that writes past its own zero leaves those bytes behind).  The last
+ * byte of each buffer stays zero.  Clearing the texts only, instead of
+ * 24 KB per axis, is what keeps 10,000 axes cheap. */
 static void
 ClearAxisTexts(AxisTexts *texts)
 {

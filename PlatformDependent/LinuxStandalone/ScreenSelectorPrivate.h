@@ -67,7 +67,8 @@ gboolean IsPlainAscii(const char *text);
 /* The font of a list's text cells, and its table of advances once a long
  * list needs it. */
 typedef struct {
-    PangoLayout *layout;
+    GtkTreeView *view;
+    PangoLayout *layout; /* made when first needed */
     gint *advances;
     gboolean noAdvances;
     gboolean inTable[('~' - ' ' + 1)]; /* printable characters in the table */
