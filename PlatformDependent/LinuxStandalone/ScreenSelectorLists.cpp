@@ -43,6 +43,8 @@ AppendTextColumn(GtkTreeView *view, const char *title, int storeColumn)
 #define FIRST_TEXTS 128
 #define ESTIMATE_MARGIN (2 * PANGO_SCALE)
 #define LAST_ADVANCES (PRINTABLES * PRINTABLES)
+/* Far beyond any screen, and still clear of overflow with the margin. */
+#define LONGEST_ESTIMATE (G_MAXINT / 4)
 
 /* Printable ASCII is drawn in one line of one font: rows of such texts all
  * have the same height. */
@@ -213,13 +215,13 @@ MeasureAdvances(ListFont *font)
     return FALSE;
 }
 
-/* A plain ASCII text's width from the table, in Pango units; -1 when the
- * table lacks one of its characters. */
+/* A plain ASCII text's width from the table, in Pango units (at most
+ * LONGEST_ESTIMATE); -1 when the table lacks one of its characters. */
 static gint
 EstimateText(const ListFont *font, const unsigned char *text)
 {
     const gint *advances = font->advances;
-    gint width = 0;
+    gint64 width = 0;
 
     if (!*text)
         return 0;
@@ -230,7 +232,8 @@ EstimateText(const ListFont *font, const unsigned char *text)
     }
     if (!font->inTable[text[0] - ' '])
         return -1;
-    return width + advances[LAST_ADVANCES + (text[0] - ' ')];
+    width += advances[LAST_ADVANCES + (text[0] - ' ')];
+    return (gint) CLAMP(width, 0, LONGEST_ESTIMATE);
 }
 
 /* Digits, capitals, small letters, or another sign. */
@@ -399,7 +402,7 @@ WidestText(ColumnTexts *texts)
     }
     if (texts->unmeasured >= 0)
         widest = MAX(widest, texts->unmeasured + ESTIMATE_MARGIN);
-    return PANGO_PIXELS_CEIL(widest);
+    return PANGO_PIXELS_CEIL(MIN(widest, LONGEST_ESTIMATE));
 }
 
 /* ------------------------------------------------------------------------
