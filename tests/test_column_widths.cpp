@@ -164,6 +164,15 @@ Names RandomPrintable()
     return names;
 }
 
+// Many rows of texts narrower than the titles above them.
+Names NarrowUnderTitles()
+{
+    Names names = { { { 1, 1 } }, { "i" }, {} };
+    for (int i = 0; i < 1000; i++)
+        names.axes.push_back({ "i", "", i % 2 ? "l" : "" });
+    return names;
+}
+
 Names Typical()
 {
     return { { { 640, 480 }, { 800, 600 }, { 1920, 1080 } },
@@ -206,6 +215,7 @@ const std::vector<Case> &Cases()
             { "Tr\303\250s haut", "\342\200\224 WWWW \342\200\224", kI40 },
             { { "Sp\303\244t", "\303\204\303\226", kW30 }, { kI40, "x", "\346\227\245\346\234\254" } } } },
         { "short texts under wider titles", "Sans 20", Typical() },
+        { "long lists of texts narrower than their titles", "Sans 20", NarrowUnderTitles() },
     };
     return cases;
 }
