@@ -37,7 +37,6 @@ AppendTextColumn(GtkTreeView *view, const char *title, int storeColumn)
  * seen).
  * ------------------------------------------------------------------------ */
 
-#define PRINTABLES ('~' - ' ' + 1)
 /* Up to this many texts, a column's texts are measured one by one: the
  * table would cost more. */
 #define FIRST_TEXTS 128
@@ -48,7 +47,7 @@ AppendTextColumn(GtkTreeView *view, const char *title, int storeColumn)
 
 /* Printable ASCII is drawn in one line of one font: rows of such texts all
  * have the same height. */
-gboolean
+static gboolean
 IsPlainAscii(const char *text)
 {
     for (const unsigned char *c = (const unsigned char *) text; *c; c++)
@@ -459,6 +458,22 @@ UseFixedRowHeights(GtkTreeView *view)
     gtk_tree_view_set_fixed_height_mode(view, TRUE);
 }
 
+/* Every row measured again, every column sized to its content. */
+static void
+UseMeasuredRows(GtkTreeView *view)
+{
+    GList *columns = gtk_tree_view_get_columns(view);
+
+    gtk_tree_view_set_fixed_height_mode(view, FALSE);
+    /* The rows' sizes from fixed mode are not measured ones; the toolkit
+     * forgets them only for columns that are not yet autosized. */
+    gtk_tree_view_columns_autosize(view);
+    for (GList *c = columns; c; c = c->next)
+        gtk_tree_view_column_set_sizing(GTK_TREE_VIEW_COLUMN(c->data),
+                                        GTK_TREE_VIEW_COLUMN_AUTOSIZE);
+    g_list_free(columns);
+}
+
 /* A text that came after the widths were set: a fixed column grows to take
  * it whole; a text that may change the row's height sends the list back
  * to measuring every row. */
@@ -481,22 +496,6 @@ FitFixedColumnToText(GtkTreeView *view, int position, const char *text)
     CloseListFont(&font);
     if (width > gtk_tree_view_column_get_fixed_width(column))
         gtk_tree_view_column_set_fixed_width(column, width);
-}
-
-/* Every row measured again, every column sized to its content. */
-void
-UseMeasuredRows(GtkTreeView *view)
-{
-    GList *columns = gtk_tree_view_get_columns(view);
-
-    gtk_tree_view_set_fixed_height_mode(view, FALSE);
-    /* The rows' sizes from fixed mode are not measured ones; the toolkit
-     * forgets them only for columns that are not yet autosized. */
-    gtk_tree_view_columns_autosize(view);
-    for (GList *c = columns; c; c = c->next)
-        gtk_tree_view_column_set_sizing(GTK_TREE_VIEW_COLUMN(c->data),
-                                        GTK_TREE_VIEW_COLUMN_AUTOSIZE);
-    g_list_free(columns);
 }
 
 /* ------------------------------------------------------------------------

@@ -62,17 +62,18 @@ void SetupMainWindow(const char *title, const char *iconPath, const char *banner
 /* ---- Lists (ScreenSelectorLists.cpp) ----------------------------------------- */
 
 void AppendTextColumn(GtkTreeView *view, const char *title, int storeColumn);
-gboolean IsPlainAscii(const char *text);
 
 /* The font of a list's text cells, and its table of advances once a long
  * list needs it. */
+#define PRINTABLES ('~' - ' ' + 1) /* printable ASCII characters */
+
 typedef struct {
     GtkTreeView *view;
     PangoLayout *layout; /* made when first needed */
     gint *advances;
     gboolean noAdvances;
-    gboolean inTable[('~' - ' ' + 1)]; /* printable characters in the table */
-    gboolean seen[('~' - ' ' + 1)];    /* those of the texts so far */
+    gboolean inTable[PRINTABLES]; /* characters that the table has */
+    gboolean seen[PRINTABLES];    /* those of the texts so far */
 } ListFont;
 
 #define WIDTH_CANDIDATES 8
@@ -83,10 +84,10 @@ typedef struct {
     ListFont *font;
     GtkTreeModel *model;
     int storeColumn;
-    gint texts;            /* noted so far */
-    GtkTreeIter firstRow;  /* the first one's */
-    gint widest;     /* Pango units */
-    gint unmeasured; /* highest estimate of a text left unmeasured, or -1 */
+    gint texts;           /* noted so far */
+    GtkTreeIter firstRow; /* the first one's */
+    gint widest;          /* Pango units */
+    gint unmeasured;      /* highest estimate of a text left unmeasured, or -1 */
     int candidates;
     GtkTreeIter rows[WIDTH_CANDIDATES];
     gint estimates[WIDTH_CANDIDATES];
@@ -101,7 +102,6 @@ gboolean HasFewTexts(const ColumnTexts *texts);
 void FitColumnToTexts(GtkTreeView *view, int position, ColumnTexts *texts);
 void UseFixedRowHeights(GtkTreeView *view);
 void FitFixedColumnToText(GtkTreeView *view, int position, const char *text);
-void UseMeasuredRows(GtkTreeView *view);
 void HighlightRow(GtkTreeView *view, GtkListStore *store, GtkTreeIter *row);
 gboolean GetCursorRow(GtkTreeView *view, gint *row);
 
