@@ -510,9 +510,12 @@ void PrintInstructions()
     printf("| host: up to | library | (b) | library/(b) |\n|---|---:|---:|---:|\n");
     PrintInstructionRow("typical: first frame", typical.frame, typicalKit.frame);
     PrintInstructionRow("typical: ready", typical.ready, typicalKit.ready);
+    PrintInstructionRow("typical: \"Input\" tab ready", typical.inputReady, typicalKit.inputReady);
     PrintInstructionRow("10,000 axes: first frame", axes.frame, axesKit.frame);
     PrintInstructionRow("10,000 axes: ready", axes.ready, axesKit.ready);
     PrintInstructionRow("10,000 axes: \"Input\" tab ready", axes.inputReady, axesKit.inputReady);
+    PrintInstructionRow("10,000 axes: the \"Input\" tab itself, from the switch to ready",
+                        axes.inputReady - axes.ready, axesKit.inputReady - axesKit.ready);
     printf("\n");
 }
 

@@ -31,60 +31,141 @@ SetupInputList(void)
     listColumns = gtk_tree_view_get_columns(view);
 }
 
-static void
-SetRowTexts(GtkListStore *store, GtkTreeIter *row, const char *name,
-            const char *primary, const char *secondary)
-{
-    gchar *copies[3];
+/* The three axis description buffers. */
+typedef struct {
+    char name[VELQUIN_AXIS_TEXT_SIZE];
+    char primary[VELQUIN_AXIS_TEXT_SIZE];
+    char secondary[VELQUIN_AXIS_TEXT_SIZE];
+} AxisTexts;
 
-    gtk_list_store_set(store, row, 0, ShownText(name, &copies[0]),
-                       1, ShownText(primary, &copies[1]),
-                       2, ShownText(secondary, &copies[2]), -1);
+/* Asks the host for axis `index` into buffers that hold no text the host
+ * did not write this time (see ClearAxisTexts); false when it has no such
+ * axis. */
+static gboolean
+ReadAxis(gint32 index, AxisTexts *texts)
+{
+    CallGetAxisDescription(index, texts->name, texts->primary, texts->secondary);
+    if (texts->name[0] == '\0')
+        return FALSE;
+
+    /* A host that fills a buffer to the end gets it cut, not over-read. */
+    texts->name[sizeof texts->name - 1] = '\0';
+    texts->primary[sizeof texts->primary - 1] = '\0';
+    texts->secondary[sizeof texts->secondary - 1] = '\0';
+    return TRUE;
+}
+
+/* Zeroes what the host's texts took, so that buffers zeroed once stay
+ * zeroed from axis to axis: a text written without its terminating zero
+ * ends where the host stopped writing, not in an earlier axis's text (a
+ * host that writes past its own zero leaves those bytes behind).  The last
+ * byte of each buffer stays zero.  Clearing the texts only, instead of
+ * 24 KB per axis, is what keeps 10,000 axes cheap. */
+static void
+ClearAxisTexts(AxisTexts *texts)
+{
+    memset(texts->name, 0, strlen(texts->name));
+    memset(texts->primary, 0, strlen(texts->primary));
+    memset(texts->secondary, 0, strlen(texts->secondary));
+}
+
+/* The texts as the row shows them: valid UTF-8, repaired copies in
+ * copies[] for the caller to free. */
+static void
+ShownAxisTexts(const AxisTexts *texts, const char *shown[3], gchar *copies[3])
+{
+    shown[0] = ShownText(texts->name, &copies[0]);
+    shown[1] = ShownText(texts->primary, &copies[1]);
+    shown[2] = ShownText(texts->secondary, &copies[2]);
+}
+
+static void
+FreeAxisCopies(gchar *copies[3])
+{
     for (int i = 0; i < 3; i++)
         g_free(copies[i]);
 }
 
+/* A rebound axis's new texts: the fixed columns grow to show them whole,
+ * or the list measures its rows again for texts that are not plain ASCII. */
+static void
+FitInputColumns(const AxisTexts *texts)
+{
+    GtkTreeView *view = GTK_TREE_VIEW(gtk_builder_get_object(builder, "inputList"));
+
+    FitFixedColumnToText(view, 0, texts->name);
+    FitFixedColumnToText(view, 1, texts->primary);
+    FitFixedColumnToText(view, 2, texts->secondary);
+}
+
+/* Reloads one row from the host, after a rebinding. */
 static gboolean
 LoadInputRow(gint32 index, GtkListStore *store, GtkTreeIter *row)
 {
-    /* Zeroed: a host that leaves a buffer unwritten, or writes a text
-     * without its terminating zero, shows what it wrote and nothing of an
-     * earlier row. */
-    char name[VELQUIN_AXIS_TEXT_SIZE] = "";
-    char primary[VELQUIN_AXIS_TEXT_SIZE] = "";
-    char secondary[VELQUIN_AXIS_TEXT_SIZE] = "";
+    AxisTexts texts;
+    const char *shown[3];
+    gchar *copies[3];
 
-    CallGetAxisDescription(index, name, primary, secondary);
-    if (name[0] == '\0')
+    memset(&texts, 0, sizeof texts);
+    if (!ReadAxis(index, &texts))
         return FALSE;
-
-    /* A host that fills a buffer to the end gets it cut, not over-read. */
-    name[sizeof name - 1] = '\0';
-    primary[sizeof primary - 1] = '\0';
-    secondary[sizeof secondary - 1] = '\0';
-    SetRowTexts(store, row, name, primary, secondary);
+    ShownAxisTexts(&texts, shown, copies);
+    gtk_list_store_set(store, row, 0, shown[0], 1, shown[1], 2, shown[2], -1);
+    FreeAxisCopies(copies);
+    FitInputColumns(&texts);
     return TRUE;
 }
 
-/* One row per axis: the row appended for the first index without an axis
- * is removed again, so no row stands for an axis that does not exist. */
+/* Appends the row of an axis with its texts in one step, so that the view
+ * hears of it once, and notes the texts in widths[] (if any); false when
+ * a text is not plain ASCII, or without widths. */
+static gboolean
+AppendInputRow(GtkListStore *store, const AxisTexts *texts, ColumnTexts widths[3])
+{
+    const char *shown[3];
+    gchar *copies[3];
+    GtkTreeIter row;
+
+    ShownAxisTexts(texts, shown, copies);
+    gtk_list_store_insert_with_values(store, &row, -1, 0, shown[0], 1, shown[1], 2,
+                                      shown[2], -1);
+    FreeAxisCopies(copies);
+    return widths && NoteColumnText(&widths[0], texts->name, &row) &&
+           NoteColumnText(&widths[1], texts->primary, &row) &&
+           NoteColumnText(&widths[2], texts->secondary, &row);
+}
+
+/* One row per axis, appended once the host has named it.  When every text
+ * is plain ASCII the rows are all of one height and each column gets the
+ * width of its widest text (or title), so the view need not measure 10,000
+ * rows when the tab is shown; otherwise it measures them. */
 void
 LoadInputList(void)
 {
     GtkListStore *store =
         GTK_LIST_STORE(gtk_builder_get_object(builder, "inputListStore"));
     GtkTreeView *view = GTK_TREE_VIEW(gtk_builder_get_object(builder, "inputList"));
+    AxisTexts texts;
+    ListFont font;
+    ColumnTexts widths[3];
+    gboolean uniform = TRUE;
 
-    for (gint32 i = 0; i < MAX_AXES; i++) {
-        GtkTreeIter row;
-
-        gtk_list_store_append(store, &row);
-        if (!LoadInputRow(i, store, &row)) {
-            gtk_list_store_remove(store, &row);
-            break;
-        }
+    memset(&texts, 0, sizeof texts);
+    OpenListFont(&font, view);
+    for (int c = 0; c < 3; c++)
+        StartColumnTexts(&widths[c], &font, GTK_TREE_MODEL(store), c);
+    for (gint32 i = 0; i < MAX_AXES && ReadAxis(i, &texts); i++) {
+        uniform = AppendInputRow(store, &texts, uniform ? widths : NULL) && uniform;
+        ClearAxisTexts(&texts);
     }
     gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
+    /* A few rows cost the toolkit little to measure when the tab is shown. */
+    if (uniform && !HasFewTexts(&widths[0])) {
+        for (int c = 0; c < 3; c++)
+            FitColumnToTexts(view, c, &widths[c]);
+        UseFixedRowHeights(view);
+    }
+    CloseListFont(&font);
 }
 
 static gint
@@ -146,8 +227,9 @@ LoadResolutionList(void)
     /* Defined even if the host leaves an out-parameter unwritten. */
     gint32 currentWidth = 0, currentHeight = 0;
     VelquinBool windowed = 0;
-    size_t count, longest = 0;
-    GtkTreeIter longestRow;
+    size_t count;
+    ListFont font;
+    ColumnTexts widths;
 
     resolutions = CallGetResolutions();
     count = ResolutionCount();
@@ -158,21 +240,27 @@ LoadResolutionList(void)
     defaultWidth = resolutions->begin[0].width;
     defaultHeight = resolutions->begin[0].height;
 
+    OpenListFont(&font, view);
+    StartColumnTexts(&widths, &font, GTK_TREE_MODEL(store), 0);
     for (size_t i = 0; i < count; i++) {
         const VelquinResolution *entry = &resolutions->begin[i];
         char text[ROW_TEXT_SIZE];
         GtkTreeIter row;
 
         FormatResolution(entry->width, entry->height, text);
-        AppendTextRow(store, text, &row, &longest, &longestRow);
+        gtk_list_store_insert_with_values(store, &row, -1, 0, text, -1);
+        NoteColumnText(&widths, text, &row);
         if (entry->width == currentWidth && entry->height == currentHeight) {
             defaultWidth = entry->width;
             defaultHeight = entry->height;
             HighlightRow(view, store, &row);
         }
     }
-    UseFixedRowHeights(view, &longestRow);
+    /* Digits, signs and " x ": one line of one font. */
     gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
+    FitColumnToTexts(view, 0, &widths);
+    UseFixedRowHeights(view);
+    CloseListFont(&font);
     gtk_toggle_button_set_active(windowedBox, windowed != 0);
 }
 
@@ -220,29 +308,35 @@ LoadQualityList(void)
                                         sizeof(VelquinString))
                          : 0;
     gint32 current;
-    size_t longest = 0;
-    GtkTreeIter longestRow;
-    gboolean plainAscii = TRUE;
+    ListFont font;
+    ColumnTexts widths;
+    gboolean uniform = TRUE;
 
     if (count == 0)
         return;
 
     current = CallGetSelectedQualityLevel();
+    OpenListFont(&font, view);
+    StartColumnTexts(&widths, &font, GTK_TREE_MODEL(store), 0);
     for (size_t i = 0; i < count; i++) {
         gchar *copy;
         const char *name = ShownText(TextChars(&names->begin[i]), &copy);
         GtkTreeIter row;
 
-        AppendTextRow(store, name, &row, &longest, &longestRow);
-        plainAscii = plainAscii && IsPlainAscii(name);
+        gtk_list_store_insert_with_values(store, &row, -1, 0, name, -1);
+        uniform = uniform && NoteColumnText(&widths, name, &row);
         g_free(copy);
         if (current >= 0 && (size_t) current == i)
             HighlightRow(view, store, &row);
     }
-    /* Other texts may take more than one line, or fonts of other heights. */
-    if (plainAscii)
-        UseFixedRowHeights(view, &longestRow);
     gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
+    /* Other texts may take more than one line, or fonts of other heights:
+     * the view measures every row. */
+    if (uniform) {
+        FitColumnToTexts(view, 0, &widths);
+        UseFixedRowHeights(view);
+    }
+    CloseListFont(&font);
 }
 
 void

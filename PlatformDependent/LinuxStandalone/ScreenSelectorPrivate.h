@@ -63,10 +63,46 @@ void SetupMainWindow(const char *title, const char *iconPath, const char *banner
 /* ---- Lists (ScreenSelectorLists.cpp) ----------------------------------------- */
 
 void AppendTextColumn(GtkTreeView *view, const char *title, int storeColumn);
-void AppendTextRow(GtkListStore *store, const char *text, GtkTreeIter *row,
-                   size_t *longest, GtkTreeIter *longestRow);
-void UseFixedRowHeights(GtkTreeView *view, GtkTreeIter *longestRow);
-gboolean IsPlainAscii(const char *text);
+
+/* The font of a list's text cells, and its table of advances once a long
+ * list needs it. */
+#define PRINTABLES ('~' - ' ' + 1) /* printable ASCII characters */
+
+typedef struct {
+    GtkTreeView *view;
+    PangoLayout *layout; /* made when first needed */
+    gint *advances;
+    gboolean noAdvances;
+    gboolean inTable[PRINTABLES]; /* characters that the table has */
+    gboolean seen[PRINTABLES];    /* those of the texts so far */
+} ListFont;
+
+#define WIDTH_CANDIDATES 8
+
+/* The texts of one column so far, for its width: the widest measured, and
+ * the rows of the highest estimates. */
+typedef struct {
+    ListFont *font;
+    GtkTreeModel *model;
+    int storeColumn;
+    gint texts;           /* noted so far */
+    GtkTreeIter firstRow; /* the first one's */
+    gint widest;          /* Pango units */
+    gint unmeasured;      /* highest estimate of a text left unmeasured, or -1 */
+    int candidates;
+    GtkTreeIter rows[WIDTH_CANDIDATES];
+    gint estimates[WIDTH_CANDIDATES];
+} ColumnTexts;
+
+void OpenListFont(ListFont *font, GtkTreeView *view);
+void CloseListFont(ListFont *font);
+void StartColumnTexts(ColumnTexts *texts, ListFont *font, GtkTreeModel *model,
+                      int storeColumn);
+gboolean NoteColumnText(ColumnTexts *texts, const char *text, GtkTreeIter *row);
+gboolean HasFewTexts(const ColumnTexts *texts);
+void FitColumnToTexts(GtkTreeView *view, int position, ColumnTexts *texts);
+void UseFixedRowHeights(GtkTreeView *view);
+void FitFixedColumnToText(GtkTreeView *view, int position, const char *text);
 void HighlightRow(GtkTreeView *view, GtkListStore *store, GtkTreeIter *row);
 gboolean GetCursorRow(GtkTreeView *view, gint *row);
 

@@ -1,0 +1,309 @@
+// Column widths of the three lists: every column is at least as wide as
+// each of its texts as the column's own text renderer draws it, plus the
+// renderer's padding and the view's separator, so that no text is cut and
+// a text wider than the list scrolls sideways to its end.  Pixels, not
+// bytes: wide and narrow letters, ties, digits and minus signs, texts that
+// are not plain ASCII, long lists, and a large font.
+#include "rig.h"
+
+#include <gtest/gtest.h>
+
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <memory>
+
+namespace {
+
+// ---- Child side: measuring what the lists show -------------------------------
+
+// Rows of `column` whose text does not fit, as "N" or "N, first: row R
+// needs W has C".
+std::string ShortRows(GtkTreeView *view, int column)
+{
+    GtkTreeModel *model = gtk_tree_view_get_model(view);
+    GtkTreeViewColumn *viewColumn = gtk_tree_view_get_column(view, column);
+    GList *cells = gtk_tree_view_column_get_cell_renderers(viewColumn);
+    GtkCellRenderer *renderer = GTK_CELL_RENDERER(cells->data);
+    int has = gtk_tree_view_column_get_width(viewColumn), separator = 0, count = 0, row = 0;
+    std::string first;
+    GtkTreeIter iter;
+
+    g_list_free(cells);
+    gtk_widget_style_get(GTK_WIDGET(view), "horizontal-separator", &separator, NULL);
+    for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more;
+         more = gtk_tree_model_iter_next(model, &iter), row++) {
+        int width = 0;
+        // The renderer's own size: the text's pixel width and its xpad on
+        // both sides.
+        gtk_tree_view_column_cell_set_cell_data(viewColumn, model, &iter, FALSE, FALSE);
+        gtk_cell_renderer_get_size(renderer, GTK_WIDGET(view), nullptr, nullptr, nullptr,
+                                   &width, nullptr);
+        if (has >= width + separator)
+            continue;
+        if (count++ == 0)
+            first = ", first: row " + std::to_string(row) + " needs " +
+                    std::to_string(width + separator) + " has " + std::to_string(has);
+    }
+    return std::to_string(count) + first;
+}
+
+// A shown header's title fits its column too.
+std::string HeaderFits(GtkTreeView *view, int column)
+{
+    GtkTreeViewColumn *viewColumn = gtk_tree_view_get_column(view, column);
+    GtkRequisition header;
+
+    if (!gtk_tree_view_get_headers_visible(view))
+        return "yes";
+    gtk_widget_size_request(viewColumn->button, &header);
+    return gtk_tree_view_column_get_width(viewColumn) >= header.width ? "yes" : "no";
+}
+
+// The list scrolls sideways over all of its columns.
+std::string ScrollsToEnd(GtkTreeView *view)
+{
+    GList *columns = gtk_tree_view_get_columns(view);
+    int total = 0;
+
+    for (GList *c = columns; c; c = c->next)
+        total += gtk_tree_view_column_get_width(GTK_TREE_VIEW_COLUMN(c->data));
+    g_list_free(columns);
+    return gtk_tree_view_get_hadjustment(view)->upper >= total ? "yes" : "no";
+}
+
+void ReportWidths(const std::string &when)
+{
+    for (const char *id : { "resolutionList", "qualityList", "inputList" }) {
+        GtkTreeView *view = View(id);
+        int columns = id == std::string("inputList") ? 3 : 1;
+        for (int c = 0; c < columns; c++) {
+            std::string key = when + "." + id + "." + std::to_string(c);
+            Fact(key + ".short", ShortRows(view, c));
+            Fact(key + ".header", HeaderFits(view, c));
+        }
+        Fact(when + "." + id + ".scrolls", ScrollsToEnd(view));
+    }
+}
+
+// Done once the main loop has had nothing to do for a few ticks: every row
+// that the toolkit measures is measured.
+Step Settle()
+{
+    auto idleTicks = std::make_shared<int>(0);
+    return [idleTicks] {
+        *idleTicks = gtk_events_pending() ? 0 : *idleTicks + 1;
+        return *idleTicks >= 3;
+    };
+}
+
+void ShowInputTab()
+{
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("notebook1")), 1);
+}
+
+// A gtkrc that sets the font, read by the toolkit when the library starts it.
+void UseFont(const char *font)
+{
+    char path[] = "/tmp/selector-font-XXXXXX";
+    int fd = mkstemp(path);
+    FILE *file = fdopen(fd, "w");
+    fprintf(file, "gtk-font-name = \"%s\"\n", font);
+    fclose(file);
+    setenv("GTK2_RC_FILES", path, 1);
+}
+
+// ---- The name sets ---------------------------------------------------------------
+
+struct Names {
+    std::vector<VelquinResolution> resolutions;
+    Lines qualities;
+    std::vector<Axis> axes;
+};
+
+// 10,000 of each list's usual texts, with a text that is wider than the
+// longest ones but shorter in bytes somewhere in the middle.
+Names WidestIsNotLongest()
+{
+    Names names;
+    for (int i = 0; i < 10000; i++) {
+        names.qualities.push_back("Quality level number " + std::to_string(i));
+        names.axes.push_back({ "Axis number " + std::to_string(i), "key " + std::to_string(i % 26),
+                               "joystick button " + std::to_string(i % 20) });
+    }
+    for (int i = 0; i < 3000; i++)
+        names.resolutions.push_back({ -(i % 1000), -(i % 997) });
+    names.qualities[5000] = std::string(24, 'W');
+    names.axes[7000] = { std::string(16, 'W'), "MMMMMM", std::string(20, 'W') };
+    names.resolutions[1500] = { 1111, 1111 };
+    return names;
+}
+
+// Random printable ASCII of 1 to 30 characters, the same every run: pairs
+// that kern and letters that join.
+std::string RandomText(unsigned *seed)
+{
+    std::string text(1 + rand_r(seed) % 30, ' ');
+    for (char &c : text)
+        c = (char) (' ' + rand_r(seed) % 95);
+    return text;
+}
+
+Names RandomPrintable()
+{
+    Names names;
+    unsigned seed = 12;
+    for (int i = 0; i < 3000; i++)
+        names.qualities.push_back(RandomText(&seed));
+    for (int i = 0; i < 1000; i++)
+        names.axes.push_back({ RandomText(&seed), RandomText(&seed), RandomText(&seed) });
+    for (int i = 0; i < 1000; i++)
+        names.resolutions.push_back({ (int32_t) rand_r(&seed) - RAND_MAX / 2,
+                                      (int32_t) rand_r(&seed) % 100000 });
+    return names;
+}
+
+// Many rows of texts narrower than the titles above them.
+Names NarrowUnderTitles()
+{
+    Names names = { { { 1, 1 } }, { "i" }, {} };
+    for (int i = 0; i < 1000; i++)
+        names.axes.push_back({ "i", "", i % 2 ? "l" : "" });
+    return names;
+}
+
+Names Typical()
+{
+    return { { { 640, 480 }, { 800, 600 }, { 1920, 1080 } },
+             { "Low", "Medium", "High" },
+             { { "Horizontal", "a", "left" }, { "Jump", "space", "" } } };
+}
+
+const std::string kW30(30, 'W'), kI40(40, 'i');
+
+struct Case {
+    const char *what;
+    const char *font;  // gtk-font-name, or null for the toolkit's default
+    Names names;
+};
+
+const std::vector<Case> &Cases()
+{
+    static const std::vector<Case> cases = {
+        { "wide and narrow letters",
+          nullptr,
+          { { { 800, 600 } },
+            { "Low", kW30, kI40 },
+            { { kI40, kW30, "x" }, { kW30, kI40, "iii" }, { "a", "b", kW30 } } } },
+        { "texts of the same byte length",
+          nullptr,
+          { { { -1, -1 }, { 11, 11 } },
+            { kI40, std::string(40, 'W') },
+            { { "iiiiii", "iiii", "iiii" }, { "MMMMMM", "WWWW", "WWWW" } } } },
+        { "digits and minus signs at a large font",
+          "Sans 20",
+          { { { -1, INT_MIN }, { 11, INT_MIN } },
+            { "-1-1-1", "111111" },
+            { { "-1", "-1", "-1" }, { "11", "11", "11" } } } },
+        { "long lists whose widest text is not the longest", nullptr, WidestIsNotLongest() },
+        { "long lists at a large font", "Sans 20", WidestIsNotLongest() },
+        { "random printable ASCII at a large font", "Sans 20", RandomPrintable() },
+        { "texts that are not plain ASCII",
+          nullptr,
+          { { { 800, 600 } },
+            { "Tr\303\250s haut", "\342\200\224 WWWW \342\200\224", kI40 },
+            { { "Sp\303\244t", "\303\204\303\226", kW30 }, { kI40, "x", "\346\227\245\346\234\254" } } } },
+        { "short texts under wider titles", "Sans 20", Typical() },
+        { "long lists of texts narrower than their titles", "Sans 20", NarrowUnderTitles() },
+    };
+    return cases;
+}
+
+void UseNames(const Names &names)
+{
+    host.resolutions = names.resolutions;
+    if (!names.resolutions.empty()) {
+        host.currentWidth = names.resolutions[0].width;
+        host.currentHeight = names.resolutions[0].height;
+    }
+    host.qualityNames = names.qualities;
+    host.axes = names.axes;
+}
+
+void ExpectAllFit(const Transcript &run, const std::string &when)
+{
+    for (const char *id : { "resolutionList", "qualityList", "inputList" }) {
+        int columns = id == std::string("inputList") ? 3 : 1;
+        for (int c = 0; c < columns; c++) {
+            std::string key = when + "." + id + "." + std::to_string(c);
+            EXPECT_EQ(run.Fact(key + ".short"), "0") << key;
+            EXPECT_EQ(run.Fact(key + ".header"), "yes") << key;
+        }
+        EXPECT_EQ(run.Fact(when + "." + id + ".scrolls"), "yes") << id;
+    }
+}
+
+TEST(ColumnWidths, EveryTextFitsItsColumn)
+{
+    for (const Case &c : Cases()) {
+        SCOPED_TRACE(c.what);
+        Transcript run = RunChild([&c] {
+            if (c.font)
+                UseFont(c.font);
+            UseNames(c.names);
+            Library lib = OpenLibrary();
+            RegisterHost(lib);
+            RunScript({ WaitForDialog(), Do(ShowInputTab), Settle(), Do([] {
+                            ReportWidths("shown");
+                            Click("playButton");
+                        }) },
+                      120);
+            OpenDialog(lib);
+        });
+        ASSERT_EQ(run.status, 0);
+        ExpectAllFit(run, "shown");
+    }
+}
+
+// A rebinding that brings a wider text, or one that is not plain ASCII,
+// after the widths were set.
+TEST(ColumnWidths, RebindingKeepsEveryTextWhole)
+{
+    struct Rebinding {
+        const char *what;
+        Axis after;
+    };
+    const std::vector<Rebinding> rebindings = {
+        { "wider plain ASCII", { kW30, kW30 + "W", kW30 + "WW" } },
+        { "not plain ASCII", { "\303\204" + kW30, "Line\342\200\250separator", kW30 } },
+    };
+    for (const Rebinding &r : rebindings) {
+        SCOPED_TRACE(r.what);
+        Transcript run = RunChild([&r] {
+            UseNames(Typical());
+            host.configureAxis = [&r](int32_t index, VelquinBool) {
+                host.axes[index] = r.after;
+                return (VelquinBool) 1;
+            };
+            Library lib = OpenLibrary();
+            RegisterHost(lib);
+            RunScript({ WaitForDialog(), Do(ShowInputTab), Settle(), Do([] {
+                            GtkTreePath *path = gtk_tree_path_new_from_indices(1, -1);
+                            gtk_tree_view_row_activated(View("inputList"), path, nullptr);
+                            gtk_tree_path_free(path);
+                            Fact("row", RowTexts(View("inputList"), 1));
+                        }),
+                        Settle(), Do([] {
+                            ReportWidths("rebound");
+                            Click("playButton");
+                        }) });
+            OpenDialog(lib);
+        });
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(run.Fact("row"), "a|" + r.after.primary);
+        ExpectAllFit(run, "rebound");
+    }
+}
+
+}  // namespace
