@@ -83,12 +83,14 @@ OnPictureSizePrepared(GdkPixbufLoader *loader, int width, int height, gpointer d
     gdk_pixbuf_loader_set_size(loader, fit->width, fit->height);
 }
 
-/* fstat is a symbol of its own only from glibc 2.33 on; the 32-bit
- * library calls what it wraps, which older C libraries have too (3 is the
- * version of their struct stat64). */
-#if defined(__i386__)
+/* fstat is a symbol of its own only from glibc 2.33 on; the library calls
+ * what it wraps, which older C libraries have too, with the version of
+ * their struct stat64 (3 on i386, 1 on x86_64), as their headers did. */
 extern "C" int __fxstat64(int version, int fd, struct stat64 *info);
+#if defined(__i386__)
 #define FSTAT(fd, info) __fxstat64(3, (fd), (info))
+#elif defined(__x86_64__)
+#define FSTAT(fd, info) __fxstat64(1, (fd), (info))
 #else
 #define FSTAT(fd, info) fstat64((fd), (info))
 #endif
