@@ -6,6 +6,7 @@
 #include "ScreenSelectorPrivate.h"
 
 #include <dlfcn.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -49,6 +50,95 @@ ReleaseBuilder(void)
     builder = NULL;
 }
 
+/* ---- Limits -----------------------------------------------------------
+ * Far above any real layout (the built-in one is 19,484 bytes, 34 objects
+ * and 12 objects deep), and far below what makes the toolkit run out of
+ * memory or stack, or take minutes. */
+#define MAX_LAYOUT_BYTES (1024 * 1024)
+#define MAX_ELEMENT_DEPTH 100
+#define MAX_ELEMENTS 20000
+#define MAX_OBJECTS 2000
+#define MAX_VALUE_BYTES (64 * 1024)
+
+typedef struct {
+    int depth, elements, objects;
+} LayoutCount;
+
+static gboolean
+FailLayout(GError **error, const char *format, ...) G_GNUC_PRINTF(2, 3);
+
+static gboolean
+FailLayout(GError **error, const char *format, ...)
+{
+    va_list args;
+
+    va_start(args, format);
+    g_propagate_error(error, g_error_new_valist(GTK_BUILDER_ERROR,
+                                                GTK_BUILDER_ERROR_INVALID_VALUE,
+                                                format, args));
+    va_end(args);
+    return FALSE;
+}
+
+static void
+CountStart(GMarkupParseContext *, const gchar *name, const gchar **, const gchar **values,
+           gpointer data, GError **error)
+{
+    LayoutCount *count = (LayoutCount *) data;
+
+    count->depth++;
+    count->elements++;
+    count->objects += strcmp(name, "object") == 0;
+    for (const gchar **value = values; *value; value++)
+        if (strlen(*value) > MAX_VALUE_BYTES)
+            FailLayout(error, "an attribute value longer than %d bytes", MAX_VALUE_BYTES);
+    if (count->depth > MAX_ELEMENT_DEPTH)
+        FailLayout(error, "elements nested more than %d deep", MAX_ELEMENT_DEPTH);
+    else if (count->elements > MAX_ELEMENTS)
+        FailLayout(error, "more than %d elements", MAX_ELEMENTS);
+    else if (count->objects > MAX_OBJECTS)
+        FailLayout(error, "more than %d objects", MAX_OBJECTS);
+}
+
+static void
+CountEnd(GMarkupParseContext *, const gchar *, gpointer data, GError **)
+{
+    ((LayoutCount *) data)->depth--;
+}
+
+static void
+CountText(GMarkupParseContext *, const gchar *, gsize length, gpointer, GError **error)
+{
+    if (length > MAX_VALUE_BYTES)
+        FailLayout(error, "a text longer than %d bytes", MAX_VALUE_BYTES);
+}
+
+/* Counts before the builder sees the text, which it would take whole.
+ * Markup errors are left to the builder, which reports them in its own
+ * words. */
+static gboolean
+CheckLayoutSize(const char *text, size_t length, GError **error)
+{
+    static const GMarkupParser counter = { CountStart, CountEnd, CountText, NULL, NULL };
+    LayoutCount count = { 0, 0, 0 };
+    GError *markupError = NULL;
+    GMarkupParseContext *context;
+
+    if (length > MAX_LAYOUT_BYTES)
+        return FailLayout(error, "the text is longer than %d bytes", MAX_LAYOUT_BYTES);
+    context = g_markup_parse_context_new(&counter, (GMarkupParseFlags) 0, &count, NULL);
+    g_markup_parse_context_parse(context, text, length, &markupError);
+    g_markup_parse_context_free(context);
+    if (markupError && markupError->domain == GTK_BUILDER_ERROR) {
+        g_propagate_error(error, markupError);
+        return FALSE;
+    }
+    g_clear_error(&markupError);
+    return TRUE;
+}
+
+/* ---- What the code relies on ---------------------------------------------- */
+
 /* A truncated text parses without error but lacks objects; treat that as
  * a parse failure too. */
 static gboolean
@@ -58,14 +148,74 @@ CheckRequiredObjects(GError **error)
         GObject *object = gtk_builder_get_object(builder, requiredObjects[i].id);
         GType type = requiredObjects[i].type();
 
-        if (!object || !G_TYPE_CHECK_INSTANCE_TYPE(object, type)) {
-            g_set_error(error, GTK_BUILDER_ERROR, GTK_BUILDER_ERROR_INVALID_VALUE,
-                        "no object \"%s\" of class %s", requiredObjects[i].id,
-                        g_type_name(type));
-            return FALSE;
-        }
+        if (!object || !G_TYPE_CHECK_INSTANCE_TYPE(object, type))
+            return FailLayout(error, "no object \"%s\" of class %s", requiredObjects[i].id,
+                              g_type_name(type));
     }
     return TRUE;
+}
+
+/* Each list and the store that the code fills: the code writes text into
+ * every column, and row positions are the host's positions. */
+static const struct {
+    const char *view, *store;
+    int columns;
+} lists[] = {
+    { "inputList", "inputListStore", 3 },
+    { "resolutionList", "resolutionListStore", 1 },
+    { "qualityList", "qualityListStore", 1 },
+};
+
+static gboolean
+CheckStore(GtkTreeModel *store, const char *id, int columns, GError **error)
+{
+    if (gtk_tree_model_get_n_columns(store) != columns)
+        return FailLayout(error, "store \"%s\" needs %d columns of type gchararray", id,
+                          columns);
+    for (int i = 0; i < columns; i++)
+        if (gtk_tree_model_get_column_type(store, i) != G_TYPE_STRING)
+            return FailLayout(error, "column %d of store \"%s\" is not of type gchararray",
+                              i, id);
+    if (gtk_tree_model_iter_n_children(store, NULL) != 0)
+        return FailLayout(error, "store \"%s\" has rows of its own", id);
+    return TRUE;
+}
+
+/* The code's columns are the only ones, and a view shows its own store (or
+ * none until the code gives it one). */
+static gboolean
+CheckView(GtkTreeView *view, GtkTreeModel *store, const char *id, GError **error)
+{
+    GtkTreeModel *model = gtk_tree_view_get_model(view);
+    GList *columns = gtk_tree_view_get_columns(view);
+
+    g_list_free(columns);
+    if (columns)
+        return FailLayout(error, "view \"%s\" has columns of its own", id);
+    if (model && model != store)
+        return FailLayout(error, "view \"%s\" shows another store than its own", id);
+    return TRUE;
+}
+
+static gboolean
+CheckLists(GError **error)
+{
+    for (size_t i = 0; i < G_N_ELEMENTS(lists); i++) {
+        GtkTreeModel *store = GTK_TREE_MODEL(gtk_builder_get_object(builder, lists[i].store));
+        GtkTreeView *view = GTK_TREE_VIEW(gtk_builder_get_object(builder, lists[i].view));
+
+        if (!CheckStore(store, lists[i].store, lists[i].columns, error) ||
+            !CheckView(view, store, lists[i].view, error))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+static void
+PrintLayoutError(GError *error)
+{
+    printf("Error loading ui description: %s\n", error->message);
+    g_error_free(error);
 }
 
 gboolean
@@ -75,17 +225,103 @@ LoadLayout(void)
     GError *error = NULL;
 
     if (!text)
-        g_set_error(&error, GTK_BUILDER_ERROR, GTK_BUILDER_ERROR_INVALID_VALUE,
-                    "no layout text");
-    else if (gtk_builder_add_from_string(builder, text, strlen(text), &error))
-        CheckRequiredObjects(&error);
+        FailLayout(&error, "no layout text");
+    else if (CheckLayoutSize(text, strlen(text), &error) &&
+             gtk_builder_add_from_string(builder, text, strlen(text), &error) &&
+             CheckRequiredObjects(&error))
+        CheckLists(&error);
 
     if (!error)
         return TRUE;
-    printf("Error loading ui description: %s\n", error->message);
-    g_error_free(error);
+    PrintLayoutError(error);
     ReleaseBuilder();
     return FALSE;
+}
+
+/* ---- Signal bindings ------------------------------------------------------- */
+
+/* What a handler of the library can take: its own parameters and result. */
+typedef enum {
+    SHAPE_CLICKED,      /* no parameters, no result */
+    SHAPE_EVENT,        /* one GdkEvent, a boolean result */
+    SHAPE_ROW_ACTIVATED /* a GtkTreeView's path and column, no result */
+} SignalShape;
+
+static gboolean
+HasShape(const GSignalQuery *query, SignalShape shape)
+{
+    GType result = query->return_type & ~G_SIGNAL_TYPE_STATIC_SCOPE;
+    GType first = query->n_params > 0 ? query->param_types[0] & ~G_SIGNAL_TYPE_STATIC_SCOPE : 0;
+    GType second = query->n_params > 1 ? query->param_types[1] & ~G_SIGNAL_TYPE_STATIC_SCOPE : 0;
+
+    switch (shape) {
+    case SHAPE_CLICKED:
+        return result == G_TYPE_NONE && query->n_params == 0;
+    case SHAPE_EVENT:
+        return result == G_TYPE_BOOLEAN && query->n_params == 1 && first == GDK_TYPE_EVENT;
+    case SHAPE_ROW_ACTIVATED:
+        return result == G_TYPE_NONE && query->n_params == 2 &&
+               g_type_is_a(query->itype, GTK_TYPE_TREE_VIEW) &&
+               first == GTK_TYPE_TREE_PATH && second == GTK_TYPE_TREE_VIEW_COLUMN;
+    }
+    return FALSE;
+}
+
+/* Whether a binding of `handler` to this signal can work.  Only the
+ * library's own exports are judged: a host that names functions of its
+ * own in a layout of its own vouches for them. */
+static gboolean
+HandlerFitsSignal(GCallback handler, GObject *object, const gchar *signalName)
+{
+    GSignalQuery query;
+    guint id;
+    GQuark detail;
+
+    if (handler == (GCallback) OnScreenSelectorOK || handler == (GCallback) OnScreenSelectorQuit ||
+        handler == (GCallback) OnInputListRowActivated) {
+        if (!g_signal_parse_name(signalName, G_OBJECT_TYPE(object), &id, &detail, TRUE))
+            return FALSE;
+        g_signal_query(id, &query);
+        if (handler == (GCallback) OnScreenSelectorOK)
+            return HasShape(&query, SHAPE_CLICKED);
+        if (handler == (GCallback) OnScreenSelectorQuit)
+            return HasShape(&query, SHAPE_CLICKED) || HasShape(&query, SHAPE_EVENT);
+        return HasShape(&query, SHAPE_ROW_ACTIVATED);
+    }
+    /* The entry points and the layout pointer are no handlers at all. */
+    return handler != (GCallback) LoadScreenSelectorWindow &&
+           handler != (GCallback) SetupVelquinCallbacks &&
+           handler != (GCallback) (void *) &ScreenSelectorUI;
+}
+
+/* The bindings are checked all before any is connected, so that a layout
+ * that fails leaves no handler behind. */
+typedef struct {
+    GObject *object;
+    gchar *signalName;
+    GCallback handler;
+    GObject *connectObject;
+    GConnectFlags flags;
+    gboolean ours;
+} Binding;
+
+typedef struct {
+    GArray *bindings;
+    GError *error;
+} BindingList;
+
+static GCallback
+LookUpHandler(const gchar *handlerName)
+{
+    GCallback handler = (GCallback) dlsym(RTLD_DEFAULT, handlerName);
+
+    if (!handler) {
+        printf("Couldn't find %s in main module; checking child\n", handlerName);
+        handler = (GCallback) dlsym(module, handlerName);
+        if (!handler)
+            printf("Couldn't find %s in child module; giving up\n", handlerName);
+    }
+    return handler;
 }
 
 static void
@@ -93,28 +329,65 @@ ConnectSignals(GtkBuilder *, GObject *object, const gchar *signalName,
                const gchar *handlerName, GObject *connectObject,
                GConnectFlags flags, gpointer userData)
 {
-    GCallback handler = (GCallback) dlsym(RTLD_DEFAULT, handlerName);
+    BindingList *list = (BindingList *) userData;
+    GCallback handler;
+    Binding binding;
 
-    if (!handler) {
-        printf("Couldn't find %s in main module; checking child\n", handlerName);
-        handler = (GCallback) dlsym(module, handlerName);
-        if (!handler) {
-            printf("Couldn't find %s in child module; giving up\n", handlerName);
-            return;
-        }
+    if (list->error)
+        return;
+    handler = LookUpHandler(handlerName);
+    if (!handler)
+        return;
+    if (!HandlerFitsSignal(handler, object, signalName)) {
+        FailLayout(&list->error, "handler %s cannot be bound to signal \"%s\" of %s",
+                   handlerName, signalName, G_OBJECT_TYPE_NAME(object));
+        return;
     }
-    if (connectObject)
-        g_signal_connect_object(object, signalName, handler, connectObject, flags);
-    else
-        g_signal_connect_data(object, signalName, handler, userData, NULL,
-                              (GConnectFlags) 0);
+    binding.object = object;
+    binding.signalName = g_strdup(signalName);
+    binding.handler = handler;
+    binding.connectObject = connectObject;
+    binding.flags = flags;
+    binding.ours = handler == (GCallback) OnScreenSelectorOK ||
+                   handler == (GCallback) OnScreenSelectorQuit ||
+                   handler == (GCallback) OnInputListRowActivated;
+    g_array_append_val(list->bindings, binding);
 }
 
+/* A plain binding's handler receives the builder as its user data.  The
+ * library's own handlers take their arguments in signal order, never
+ * swapped. */
+static void
+ConnectBinding(const Binding *binding)
+{
+    GConnectFlags flags = binding->flags;
 
-/* Every binding names no connect object in the built-in layout, so each
- * handler receives the builder as its user data. */
-void
+    if (binding->ours)
+        flags = (GConnectFlags) (flags & ~G_CONNECT_SWAPPED);
+    if (binding->connectObject)
+        g_signal_connect_object(binding->object, binding->signalName, binding->handler,
+                                binding->connectObject, flags);
+    else
+        g_signal_connect_data(binding->object, binding->signalName, binding->handler,
+                              builder, NULL, (GConnectFlags) 0);
+}
+
+gboolean
 ConnectLayoutSignals(void)
 {
-    gtk_builder_connect_signals_full(builder, ConnectSignals, builder);
+    BindingList list = { g_array_new(FALSE, FALSE, sizeof(Binding)), NULL };
+
+    gtk_builder_connect_signals_full(builder, ConnectSignals, &list);
+    for (guint i = 0; i < list.bindings->len; i++) {
+        Binding *binding = &g_array_index(list.bindings, Binding, i);
+        if (!list.error)
+            ConnectBinding(binding);
+        g_free(binding->signalName);
+    }
+    g_array_free(list.bindings, TRUE);
+    if (!list.error)
+        return TRUE;
+    PrintLayoutError(list.error);
+    ReleaseBuilder();
+    return FALSE;
 }
