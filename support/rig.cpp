@@ -69,7 +69,7 @@ static void ParseTranscript(const std::string &text, Transcript *run)
     }
 }
 
-Transcript RunChild(const std::function<void()> &child)
+Transcript RunChild(const std::function<void()> &child, int seconds)
 {
     Transcript run;
     FILE *out = tmpfile(), *err = tmpfile();
@@ -88,7 +88,7 @@ Transcript RunChild(const std::function<void()> &child)
     // measure it.
     int status = 0;
     for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited++) {
-        if (waited == 120 * 100) {
+        if (waited == seconds * 100) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             break;
