@@ -534,6 +534,10 @@ void SendDeleteWindow(unsigned long xid)
     Display *display = XOpenDisplay(nullptr);
     XEvent event = {};
 
+    if (!display) {
+        Fact("error", "no second connection to the X server");
+        return;
+    }
     event.xclient.type = ClientMessage;
     event.xclient.window = xid;
     event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);

@@ -81,12 +81,6 @@ struct Row {
     std::function<void()> act = [] { Click("playButton"); };
 };
 
-void ClickTwiceForReal()
-{
-    // pressed, released and clicked all reach the button.
-    RealClickWidget(Widget("playButton"));
-}
-
 void ActivateResolutionRow()
 {
     GtkTreeView *view = View("resolutionList");
@@ -117,7 +111,7 @@ const std::vector<Row> kRows = {
           return Replace(ui, "<!-- column-name quality -->      <column type=\"gchararray\"/>",
                          "<column type=\"NoSuchType\"/>");
       },
-      Expect::Refused, "column 0 of store \"qualityListStore\" is not of type gchararray" },
+      Expect::Refused, "a store column of unknown type NoSuchType" },
     { "A: too few input columns",
       [](const std::string &ui) {
           return Replace(ui, "<!-- column-name Secondary -->      <column type=\"gchararray\"/>",
@@ -143,9 +137,11 @@ const std::vector<Row> kRows = {
           return AddSignal(ui, "inputList", "columns-changed", "OnScreenSelectorQuit");
       },
       Expect::Works, "" },
-    { "B: OK on the button's pressed as well as its clicked",
-      [](const std::string &ui) { return AddSignal(ui, "playButton", "pressed", "OnScreenSelectorOK"); },
-      Expect::Works, "", ClickTwiceForReal },
+    { "B: OK on the window's hide as well as on the button",
+      [](const std::string &ui) {
+          return AddSignal(ui, "screenSelectorWindow", "hide", "OnScreenSelectorOK");
+      },
+      Expect::Works, "" },
     { "B: Quit on a store's row-inserted",
       [](const std::string &ui) {
           return AddSignal(ui, "qualityListStore", "row-inserted", "OnScreenSelectorQuit");
@@ -225,6 +221,34 @@ const std::vector<Row> kRows = {
       Expect::Works, "" },
 
     // H: absurd sizes and depths.
+    // Texts on which the builder itself would abort the process, or leave
+    // a widget half added.
+    { "H: an object of an abstract class",
+      [](const std::string &ui) {
+          return Replace(ui, "class=\"GtkLabel\" id=\"label2\"", "class=\"GtkWidget\" id=\"label2\"");
+      },
+      Expect::Refused, "class GtkWidget cannot have objects" },
+    { "H: a notebook tab before any page",
+      [](const std::string &ui) {
+          return IntoObject(ui, "notebook1",
+                            "<child type=\"tab\"><object class=\"GtkLabel\" id=\"early\"/></child>");
+      },
+      Expect::Refused, "a notebook tab without a page" },
+    { "H: a window inside a box",
+      [](const std::string &ui) {
+          return IntoInputPage(ui, "<child><object class=\"GtkWindow\" id=\"inner\"/></child>");
+      },
+      Expect::Refused, "a GtkWindow inside another object" },
+    { "H: a store inside a box",
+      [](const std::string &ui) {
+          return IntoInputPage(ui, "<child><object class=\"GtkListStore\" id=\"inner\"/></child>");
+      },
+      Expect::Refused, "a GtkListStore inside a GtkVBox" },
+    { "H: rows before a store's columns",
+      [](const std::string &ui) {
+          return IntoObject(ui, "qualityListStore", "<data><row><col id=\"0\">x</col></row></data>");
+      },
+      Expect::Refused, "rows before the columns of a store" },
     { "H: a 50 MB label",
       [](const std::string &ui) {
           return Replace(ui, ">Input</property>", ">" + std::string(50 << 20, 'x') + "</property>");
