@@ -18,6 +18,7 @@
 #include <stdlib.h>
 
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -392,6 +393,24 @@ std::string Fault(const Transcript &run)
     return "";
 }
 
+// The toolkit's complaints in a child's standard error, without the
+// process id and time: "Gtk-CRITICAL **: gtk_widget_show: assertion ...".
+void NoteComplaints(const std::string &errors, std::map<std::string, int> *complaints)
+{
+    std::istringstream in(errors);
+    std::string line;
+
+    while (std::getline(in, line)) {
+        size_t level = line.find("-CRITICAL **: "), start = line.rfind(' ', level);
+        if (level == std::string::npos)
+            continue;
+        size_t text = line.find(": ", level + 14);
+        std::string what = line.substr(start + 1, level + 14 - start - 1) +
+                           (text == std::string::npos ? "" : line.substr(text + 2));
+        (*complaints)[what]++;
+    }
+}
+
 void SeedRange(uint32_t *first, uint32_t *count)
 {
 #ifdef SELECTOR_SANITIZE
@@ -417,7 +436,7 @@ TEST(LayoutFuzz, MutatedLayoutsEndCleanly)
     uint32_t first, count;
     SeedRange(&first, &count);
     const bool replay = getenv("SELECTOR_FUZZ_SEED") != nullptr;
-    std::map<std::string, int> outcomes;
+    std::map<std::string, int> outcomes, complaints;
 
     for (uint32_t seed = first; seed < first + count; seed++) {
         std::string log;
@@ -435,12 +454,17 @@ TEST(LayoutFuzz, MutatedLayoutsEndCleanly)
                              << run.errors.substr(0, 3000);
         Lines results = run.CallsOf("Result");
         outcomes[results.empty() ? "ended as Cancel" : results[0] == "1" ? "true" : "false"]++;
+        NoteComplaints(run.errors, &complaints);
         if (replay)
             printf("%s", run.errors.c_str());
+        if ((seed - first + 1) % 1000 == 0)
+            printf("%u seeds done\n", seed - first + 1), fflush(stdout);
     }
-    // A figure for the log, not a check.
+    // Figures for the log, not checks.
     for (const auto &outcome : outcomes)
         printf("%s: %d\n", outcome.first.c_str(), outcome.second);
+    for (const auto &complaint : complaints)
+        printf("%6d x %s\n", complaint.second, complaint.first.c_str());
 }
 
 }  // namespace
