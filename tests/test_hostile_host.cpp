@@ -13,6 +13,9 @@ namespace {
 
 // ---- Main loops and re-entry ------------------------------------------------
 
+// Helpers of this section stay in their own namespace.
+namespace loops {
+
 // The library as the child opened it, for callbacks that call back into it.
 Library reentryLib;
 // The host's rebinding window, while it is open.
@@ -194,6 +197,8 @@ TEST(HostileHost, MainLoopsAndReentry)
         EXPECT_EQ(run.errors.find("CRITICAL"), std::string::npos) << run.errors;
     }
 }
+
+}  // namespace loops
 
 // ---- Pictures ---------------------------------------------------------------
 
