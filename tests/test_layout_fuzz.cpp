@@ -380,6 +380,8 @@ std::string Fault(const Transcript &run)
             return "false without a message";
         if (run.calls.size() != 1)
             return "false after callbacks";
+        if (run.Fact("windowsLeft") != "0")
+            return "false with windows left";
         return "";
     }
     if (run.CallsOf("GetQualityLevels").size() != 1)
