@@ -1,7 +1,9 @@
 /*
- * ScreenSelectorBuilder.cpp: the layout text.  It is parsed into the
- * builder, checked for the objects that the code relies on, and its signal
- * bindings are connected to their handlers by symbol lookup.
+ * ScreenSelectorBuilder.cpp: the layout text.  It is scanned for sizes and
+ * for what would make the builder abort, parsed into the builder, checked
+ * for the objects, stores and views that the code relies on, and its signal
+ * bindings are connected to their handlers by symbol lookup, each of the
+ * library's own handlers only to a signal of its own shape.
  */
 #include "ScreenSelectorPrivate.h"
 
@@ -35,8 +37,9 @@ static const struct {
     { "qualityListStore", gtk_list_store_get_type },
 };
 
-/* Drops the builder of a layout that could not make a dialog, together with
- * any window that it had already made, so that nothing is left behind. */
+/* Drops the builder together with every window that it made, the dialog's
+ * and any other, so that nothing is left behind: after OK, after Cancel and
+ * after a layout that could not make a dialog. */
 void
 ReleaseBuilder(void)
 {
