@@ -69,7 +69,7 @@ static void ParseTranscript(const std::string &text, Transcript *run)
     }
 }
 
-Transcript RunChild(const std::function<void()> &child)
+Transcript RunChild(const std::function<void()> &child, int seconds)
 {
     Transcript run;
     FILE *out = tmpfile(), *err = tmpfile();
@@ -88,7 +88,7 @@ Transcript RunChild(const std::function<void()> &child)
     // measure it.
     int status = 0;
     for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited++) {
-        if (waited == 120 * 100) {
+        if (waited == seconds * 100) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             break;
@@ -534,6 +534,10 @@ void SendDeleteWindow(unsigned long xid)
     Display *display = XOpenDisplay(nullptr);
     XEvent event = {};
 
+    if (!display) {
+        Fact("error", "no second connection to the X server");
+        return;
+    }
     event.xclient.type = ClientMessage;
     event.xclient.window = xid;
     event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);

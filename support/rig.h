@@ -43,8 +43,9 @@ struct Transcript {
 };
 
 // Runs `child` in a forked process with its standard output and error
-// captured; the child's normal end is exit status 0.
-Transcript RunChild(const std::function<void()> &child);
+// captured; the child's normal end is exit status 0.  A child still running
+// after `seconds` is killed (SIGKILL) and reported as such.
+Transcript RunChild(const std::function<void()> &child, int seconds = 120);
 
 // The twelve start-up lines of a dialog, in order.
 const Lines &PreloadedTypeLines();

@@ -116,25 +116,52 @@ void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
 /* Shows the dialog and runs it.  `module` is the handle under which the host
  * opened this library (dlopen).  Returns true after OK, false when the dialog
  * could not be built; Cancel and closing the window end the process with
- * status 0. */
+ * status 0.  One dialog at a time: a call made while a dialog is being built
+ * or runs (from inside a callback) is refused with a line on standard output
+ * and false, and the open dialog goes on.  A callback may run a main loop of
+ * its own (a rebinding window): the dialog ends only by its own buttons or
+ * window, and ends only its own loop; a stray gtk_main_quit does not end it. */
 VelquinBool LoadScreenSelectorWindow(void *module, const VelquinString *title,
                                      const VelquinString *iconPath,
                                      const VelquinString *bannerPath);
 
 /* The dialog's layout (a GtkBuilder description), read at every
- * LoadScreenSelectorWindow. */
+ * LoadScreenSelectorWindow.  A host may point it at a text of its own.  The
+ * library refuses, with "Error loading ui description: ..." and false, a text
+ * longer than 1 MiB, nested more than 100 elements deep, with more than
+ * 20,000 elements or 2,000 objects or a single value over 64 KiB; one that
+ * lacks an object that the code uses (or has it of another class); stores
+ * other than three, one and one gchararray columns, or with rows of their
+ * own; views with columns of their own or bound to another store; and a
+ * binding of one of the library's exports that cannot work (below).  A text
+ * that the toolkit itself asserts on while it builds it (a notebook tab
+ * without a page, say) stays the toolkit's to report. */
 extern const char *ScreenSelectorUI;
 
 /* Signal handlers, exported so that the layout can name them; hosts do not
- * call them. */
+ * call them.  A layout may bind each of them only to a signal of its own
+ * shape: OnScreenSelectorOK to a signal with no parameters and no result
+ * (clicked), OnScreenSelectorQuit to such a signal or to an event signal
+ * (delete-event), OnInputListRowActivated to a tree view's row-activated;
+ * and the other exports never.  A layout that binds them otherwise is
+ * refused.  A handler name that is none of the library's is looked up and
+ * connected as it stands: a host that writes its own layout vouches for the
+ * functions that it names.
+ *
+ * The two ending handlers act only while their dialog runs, and only once;
+ * at any other time (during set-up or tear-down, or after the dialog) they
+ * do nothing.  A window destroyed while its dialog runs ends it as Cancel
+ * does.  OnInputListRowActivated acts only for the dialog's input list, and
+ * not while the host's ConfigureAxis for an earlier activation runs. */
 struct _GtkWidget;
 struct _GtkTreeView;
 struct _GtkTreePath;
 struct _GtkTreeViewColumn;
 
 void OnScreenSelectorOK(struct _GtkWidget *button, void *userData);
-void OnScreenSelectorQuit(struct _GtkWidget *widget, void *userData)
-    __attribute__((noreturn));
+/* Ends the process while the dialog runs; otherwise returns true (a
+ * delete-event handled: the toolkit leaves the window alone). */
+int OnScreenSelectorQuit(struct _GtkWidget *widget, void *userData);
 void OnInputListRowActivated(struct _GtkTreeView *view,
                              struct _GtkTreePath *path,
                              struct _GtkTreeViewColumn *column,

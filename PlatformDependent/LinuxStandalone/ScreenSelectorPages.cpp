@@ -174,24 +174,38 @@ GetInputColumnIndex(GtkTreeViewColumn *column)
     return g_list_index(listColumns, column);
 }
 
+/* Acts only for the dialog's own input list while the dialog runs, and
+ * not again while the host rebinds: a host whose ConfigureAxis runs a loop
+ * may see another activation, or OK, in the meantime. */
 void
-OnInputListRowActivated(GtkTreeView *, GtkTreePath *path,
+OnInputListRowActivated(GtkTreeView *view, GtkTreePath *path,
                         GtkTreeViewColumn *column, void *)
 {
-    gint *indices = gtk_tree_path_get_indices(path);
+    static gboolean configuring;
+    gint *indices;
+    gint index;
+    gboolean changed;
     GtkListStore *store;
     GtkTreeIter row;
 
+    if (configuring || !DialogIsRunning() ||
+        view != GTK_TREE_VIEW(gtk_builder_get_object(builder, "inputList")))
+        return;
+    indices = gtk_tree_path_get_indices(path);
     if (!indices || gtk_tree_path_get_depth(path) < 1) {
         puts("Invalid path!");
         return;
     }
-    if (!CallConfigureAxis(indices[0], GetInputColumnIndex(column) == 2))
+    index = indices[0];
+    configuring = TRUE;
+    changed = CallConfigureAxis(index, GetInputColumnIndex(column) == 2);
+    configuring = FALSE;
+    if (!changed || !DialogIsRunning())
         return;
 
     store = GTK_LIST_STORE(gtk_builder_get_object(builder, "inputListStore"));
     if (gtk_tree_model_get_iter(GTK_TREE_MODEL(store), &row, path))
-        LoadInputRow(indices[0], store, &row);
+        LoadInputRow(index, store, &row);
 }
 
 /* ------------------------------------------------------------------------

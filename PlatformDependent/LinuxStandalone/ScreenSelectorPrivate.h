@@ -38,6 +38,10 @@ const VelquinStringList *CallGetQualityLevels(void);
 gint32 CallGetSelectedQualityLevel(void);
 void CallSetSelectedQualityLevel(gint32 level);
 
+/* Whether a dialog is on screen with its loop running and has not ended:
+ * only then may a handler act. */
+gboolean DialogIsRunning(void);
+
 /* The characters of a host text value; "" for a missing one. */
 const char *TextChars(const VelquinString *text);
 /* `text` when it is valid UTF-8, else a repaired copy left in *copy (which
@@ -53,8 +57,10 @@ size_t VectorLength(const void *begin, const void *end, size_t entrySize);
 gboolean LoadLayout(void);
 /* Destroys every window that the builder made, then drops the builder. */
 void ReleaseBuilder(void);
-/* Connects the layout's signal bindings to their handlers. */
-void ConnectLayoutSignals(void);
+/* Connects the layout's signal bindings to their handlers; on a binding
+ * that cannot work prints why, connects none, releases the builder and
+ * returns false. */
+gboolean ConnectLayoutSignals(void);
 
 /* ---- Window (ScreenSelectorWindow.cpp) -------------------------------------- */
 

@@ -24,6 +24,16 @@ GtkBuilder *builder;
 void *module;
 static gchar *hostLocale; /* the host's locale while a dialog runs */
 
+/* Where the current dialog is in its life; its handlers act only while it
+ * runs. */
+static enum {
+    DIALOG_NONE,     /* no dialog: LoadScreenSelectorWindow may start one */
+    DIALOG_BUILDING, /* toolkit start, layout, pages */
+    DIALOG_RUNNING,  /* on screen, its loop running */
+    DIALOG_ENDING,   /* OK or Cancel taken: no handler acts any more */
+} dialogState;
+static guint dialogLevel; /* gtk_main_level() of the dialog's own loop */
+
 /* ------------------------------------------------------------------------
  * Host interface
  * ------------------------------------------------------------------------ */
@@ -224,24 +234,67 @@ InitializeTypes(void)
         printf("Preloaded type %s\n", g_type_name(types[i]()));
 }
 
-static void
-ShutdownGtk(void)
+/* The dialog's own loop is the one that RunDialog starts: a host callback
+ * may run loops of its own inside it, or end a loop that is not its own. */
+static gboolean
+AtDialogLoop(void)
 {
-    GtkWidget *window =
-        GTK_WIDGET(gtk_builder_get_object(builder, "screenSelectorWindow"));
+    return gtk_main_level() == dialogLevel;
+}
 
-    gtk_widget_hide_all(window);
+/* OK pressed inside a host's nested loop (a ConfigureAxis that runs one)
+ * must not end the host's loop: the dialog's ends once the host's has
+ * returned. */
+static gboolean
+QuitWhenAtDialogLoop(gpointer)
+{
+    if (dialogState != DIALOG_ENDING)
+        return FALSE;
+    if (!AtDialogLoop())
+        return TRUE; /* try again once the host's loop has returned */
+    gtk_main_quit();
+    return FALSE;
+}
+
+static void
+QuitDialogLoop(void)
+{
+    if (QuitWhenAtDialogLoop(NULL))
+        g_timeout_add(20, QuitWhenAtDialogLoop, NULL);
+}
+
+/* One tear-down for OK, Cancel and a failed set-up: every window that the
+ * layout made goes, not only the dialog's. */
+static void
+ReleaseDialog(void)
+{
     g_list_free(listColumns);
     listColumns = NULL;
-    g_object_unref(builder);
-    builder = NULL;
-    gtk_widget_destroy(window);
-    gtk_main_quit();
+    ReleaseBuilder();
+    gdk_flush();
+}
+
+static GtkWidget *
+DialogWindow(void)
+{
+    return GTK_WIDGET(gtk_builder_get_object(builder, "screenSelectorWindow"));
+}
+
+static void EndLikeCancel(void) G_GNUC_NORETURN;
+
+/* A layout without a delete-event binding lets the toolkit destroy the
+ * window on close; the dialog then ends as Cancel does instead of running
+ * on with nothing on screen. */
+static void
+OnDialogWindowDestroyed(GtkWidget *, gpointer)
+{
+    if (dialogState == DIALOG_RUNNING)
+        EndLikeCancel();
 }
 
 static gboolean
-RunDialog(const VelquinString *title, const VelquinString *iconPath,
-          const VelquinString *bannerPath)
+BuildDialog(const VelquinString *title, const VelquinString *iconPath,
+            const VelquinString *bannerPath)
 {
     if (!InitializeGtk()) {
         puts("Error initializing Gtk+");
@@ -255,9 +308,9 @@ RunDialog(const VelquinString *title, const VelquinString *iconPath,
         return FALSE;
     }
     UseLibraryTranslations();
-    if (!LoadLayout())
+    if (!LoadLayout() || !ConnectLayoutSignals())
         return FALSE;
-    ConnectLayoutSignals();
+    g_signal_connect(DialogWindow(), "destroy", G_CALLBACK(OnDialogWindowDestroyed), NULL);
 
     SetupMainWindow(TextChars(title), TextChars(iconPath), TextChars(bannerPath));
     SetupInputList();
@@ -266,9 +319,35 @@ RunDialog(const VelquinString *title, const VelquinString *iconPath,
     SetupQualityLevels();
     SetupAccess();
 
-    gtk_widget_show_all(GTK_WIDGET(gtk_builder_get_object(builder, "screenSelectorWindow")));
-    gtk_main();
+    gtk_widget_show_all(DialogWindow());
     return TRUE;
+}
+
+/* A stray gtk_main_quit of a host (a window of its own wired to it) ends
+ * the loop but not the dialog: only OK or Cancel do. */
+static gboolean
+RunDialog(const VelquinString *title, const VelquinString *iconPath,
+          const VelquinString *bannerPath)
+{
+    gboolean built;
+
+    dialogState = DIALOG_BUILDING;
+    built = BuildDialog(title, iconPath, bannerPath);
+    if (built) {
+        dialogState = DIALOG_RUNNING;
+        dialogLevel = gtk_main_level() + 1;
+        while (dialogState == DIALOG_RUNNING)
+            gtk_main();
+        ReleaseDialog();
+    }
+    dialogState = DIALOG_NONE;
+    return built;
+}
+
+gboolean
+DialogIsRunning(void)
+{
+    return dialogState == DIALOG_RUNNING;
 }
 
 /* The dialog runs in the person's locale; the host gets its own back,
@@ -290,6 +369,12 @@ LoadScreenSelectorWindow(void *handle, const VelquinString *title,
 {
     gboolean shown;
 
+    /* Module state holds one dialog: a call from inside a callback would
+     * pull the running dialog's builder from under it. */
+    if (dialogState != DIALOG_NONE) {
+        puts("A dialog is already open; LoadScreenSelectorWindow cannot be called from inside it");
+        return FALSE;
+    }
     if (!CallbacksAreSet()) {
         puts("Host callbacks are not set up; call SetupVelquinCallbacks first");
         return FALSE;
@@ -302,18 +387,39 @@ LoadScreenSelectorWindow(void *handle, const VelquinString *title,
     return shown;
 }
 
+/* Both ending handlers act only while their dialog runs, and only once:
+ * bound to a signal that the set-up or the tear-down emits, or emitted
+ * again, they do nothing.  The window stays on screen while the setters
+ * run; the tear-down waits for the loop to end, so that no widget goes
+ * while one of its own signals is still being emitted. */
 void
 OnScreenSelectorOK(GtkWidget *, void *)
 {
+    if (dialogState != DIALOG_RUNNING)
+        return;
+    dialogState = DIALOG_ENDING;
     SaveResolution();
     SaveQuality();
-    ShutdownGtk();
+    gtk_widget_hide(DialogWindow());
+    QuitDialogLoop();
 }
 
-void
-OnScreenSelectorQuit(GtkWidget *, void *)
+static void
+EndLikeCancel(void)
 {
-    ShutdownGtk();
+    dialogState = DIALOG_ENDING;
+    gtk_widget_hide(DialogWindow());
+    ReleaseDialog();
     RestoreHostLocale();
     exit(0);
+}
+
+/* TRUE: a delete-event that comes when the dialog is not running leaves
+ * the window to the tear-down. */
+int
+OnScreenSelectorQuit(GtkWidget *, void *)
+{
+    if (dialogState == DIALOG_RUNNING)
+        EndLikeCancel();
+    return TRUE;
 }

@@ -1,0 +1,18 @@
+#!/bin/sh
+# A long run of the layout fuzz test, outside CI: seeded mutations of the
+# built-in layout, each run as a dialog in a child process.
+#   scripts/fuzz-layout.sh [FLAVOUR [FIRST [COUNT]]]    (i386-asan 1 10000)
+# Replay one seed (prints its text and the child's standard error):
+#   SELECTOR_FUZZ_SEED=<seed> xvfb-run -a build/<flavour>/tests/test_layout_fuzz
+set -eu
+cd "$(dirname "$0")/.."
+flavour=${1:-i386-asan}
+first=${2:-1}
+count=${3:-10000}
+scripts/build.sh "$flavour" >&2
+start=$(date +%s)
+status=0
+SELECTOR_FUZZ_SEEDS="$first:$count" xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "build/$flavour/tests/test_layout_fuzz" || status=$?
+echo "$count seeds from $first in $(( $(date +%s) - start )) s"
+exit "$status"

@@ -1,0 +1,369 @@
+// Layout texts written as a hostile host would: each row changes the
+// built-in layout in one way and says what the dialog must make of it:
+// refuse it with a clear line, work as usual, or end as Cancel does.
+// Nothing may crash, hang, call a setter twice or at the wrong time, or
+// leave a window behind.
+#include "rig.h"
+
+#include <gtest/gtest.h>
+
+#include <ctype.h>
+#include <stdlib.h>
+
+namespace {
+
+// ---- Changing the layout text -------------------------------------------------
+
+// The layout text is one line; these find their anchors in it or end the
+// child, so that a row never tests a text other than the one it means.
+size_t Find(const std::string &text, const std::string &anchor, size_t from = 0)
+{
+    size_t at = text.find(anchor, from);
+    if (at == std::string::npos) {
+        Fact("error", "no \"" + anchor + "\" in the layout");
+        exit(4);
+    }
+    return at;
+}
+
+std::string Replace(std::string text, const std::string &from, const std::string &to)
+{
+    return text.replace(Find(text, from), from.size(), to);
+}
+
+// Inserts `what` just inside the start tag of the object `id`.
+std::string IntoObject(std::string text, const std::string &id, const std::string &what)
+{
+    size_t at = Find(text, ">", Find(text, "id=\"" + id + "\"")) + 1;
+    return text.insert(at, what);
+}
+
+std::string Signal(const std::string &signal, const std::string &handler)
+{
+    return "<signal name=\"" + signal + "\" handler=\"" + handler + "\" swapped=\"no\"/>";
+}
+
+std::string AddSignal(const std::string &text, const std::string &id, const std::string &signal,
+                      const std::string &handler)
+{
+    return IntoObject(text, id, Signal(signal, handler));
+}
+
+std::string Repeat(const std::string &piece, int times)
+{
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (int i = 0; i < times; i++)
+        text += piece;
+    return text;
+}
+
+// `count` children of the input page's box.
+std::string IntoInputPage(const std::string &text, const std::string &children)
+{
+    return IntoObject(text, "vbox3", children);
+}
+
+// ---- The rows --------------------------------------------------------------------
+
+enum class Expect {
+    Refused,    // "Error loading ui description: <detail...>", false, no callback
+    Works,      // the usual dialog: OK hands over once and returns true
+    Cancelled,  // the process ends with status 0 from inside the call
+};
+
+struct Row {
+    const char *what;
+    std::function<std::string(const std::string &)> change;
+    Expect expect;
+    std::string detail;  // Refused: the start of the message after the prefix
+    // Once the dialog is on screen (Works, Cancelled): what the person does.
+    std::function<void()> act = [] { Click("playButton"); };
+};
+
+void ActivateResolutionRow()
+{
+    GtkTreeView *view = View("resolutionList");
+    GtkTreePath *path = gtk_tree_path_new_from_indices(0, -1);
+    gtk_tree_view_row_activated(view, path, gtk_tree_view_get_column(view, 0));
+    gtk_tree_path_free(path);
+    Click("playButton");
+}
+
+const std::string kQuitHandler = Signal("delete-event", "OnScreenSelectorQuit");
+
+const std::vector<Row> kRows = {
+    // A: store columns of another kind than the code writes.
+    { "A: a quality column of an object type",
+      [](const std::string &ui) {
+          return Replace(ui, "<!-- column-name quality -->      <column type=\"gchararray\"/>",
+                         "<column type=\"GdkPixbuf\"/>");
+      },
+      Expect::Refused, "column 0 of store \"qualityListStore\" is not of type gchararray" },
+    { "A: a resolution column of a boxed type",
+      [](const std::string &ui) {
+          return Replace(ui, "<!-- column-name resolution -->      <column type=\"gchararray\"/>",
+                         "<column type=\"GtkRequisition\"/>");
+      },
+      Expect::Refused, "column 0 of store \"resolutionListStore\" is not of type gchararray" },
+    { "A: an unknown column type",
+      [](const std::string &ui) {
+          return Replace(ui, "<!-- column-name quality -->      <column type=\"gchararray\"/>",
+                         "<column type=\"NoSuchType\"/>");
+      },
+      Expect::Refused, "a store column of unknown type NoSuchType" },
+    { "A: too few input columns",
+      [](const std::string &ui) {
+          return Replace(ui, "<!-- column-name Secondary -->      <column type=\"gchararray\"/>",
+                         "");
+      },
+      Expect::Refused, "store \"inputListStore\" needs 3 columns" },
+
+    // B: the ending handlers bound to signals that set-up and tear-down emit.
+    { "B: OK on the window's show, Quit on its hide",
+      [](const std::string &ui) {
+          return AddSignal(AddSignal(ui, "screenSelectorWindow", "show", "OnScreenSelectorOK"),
+                           "screenSelectorWindow", "hide", "OnScreenSelectorQuit");
+      },
+      Expect::Works, "" },
+    { "B: OK and Quit on the window's destroy",
+      [](const std::string &ui) {
+          return AddSignal(AddSignal(ui, "screenSelectorWindow", "destroy", "OnScreenSelectorOK"),
+                           "screenSelectorWindow", "destroy", "OnScreenSelectorQuit");
+      },
+      Expect::Works, "" },
+    { "B: Quit on the input list's columns-changed",
+      [](const std::string &ui) {
+          return AddSignal(ui, "inputList", "columns-changed", "OnScreenSelectorQuit");
+      },
+      Expect::Works, "" },
+    { "B: OK on the window's hide as well as on the button",
+      [](const std::string &ui) {
+          return AddSignal(ui, "screenSelectorWindow", "hide", "OnScreenSelectorOK");
+      },
+      Expect::Works, "" },
+    { "B: Quit on a store's row-inserted",
+      [](const std::string &ui) {
+          return AddSignal(ui, "qualityListStore", "row-inserted", "OnScreenSelectorQuit");
+      },
+      Expect::Refused, "handler OnScreenSelectorQuit cannot be bound to signal \"row-inserted\"" },
+    { "B: OK on the window's notify",
+      [](const std::string &ui) {
+          return AddSignal(ui, "screenSelectorWindow", "notify", "OnScreenSelectorOK");
+      },
+      Expect::Refused, "handler OnScreenSelectorOK cannot be bound to signal \"notify\"" },
+
+    // C: the row handler on signals of other shapes, or of another view.
+    { "C: the row handler on a check box's toggled",
+      [](const std::string &ui) {
+          return AddSignal(ui, "windowedCheckbutton", "toggled", "OnInputListRowActivated");
+      },
+      Expect::Refused, "handler OnInputListRowActivated cannot be bound to signal \"toggled\"" },
+    { "C: the row handler on a store's row-changed",
+      [](const std::string &ui) {
+          return AddSignal(ui, "inputListStore", "row-changed", "OnInputListRowActivated");
+      },
+      Expect::Refused, "handler OnInputListRowActivated cannot be bound to signal \"row-changed\"" },
+    { "C: the row handler on another view's row-activated",
+      [](const std::string &ui) {
+          return AddSignal(ui, "resolutionList", "row-activated", "OnInputListRowActivated");
+      },
+      Expect::Works, "", ActivateResolutionRow },
+
+    // D: the library's exports that are no handlers.
+    { "D: OK bound to the entry point",
+      [](const std::string &ui) {
+          return Replace(ui, Signal("clicked", "OnScreenSelectorOK"),
+                         Signal("clicked", "LoadScreenSelectorWindow"));
+      },
+      Expect::Refused, "handler LoadScreenSelectorWindow cannot be bound" },
+    { "D: the callback registration on the window's show",
+      [](const std::string &ui) {
+          return AddSignal(ui, "screenSelectorWindow", "show", "SetupVelquinCallbacks");
+      },
+      Expect::Refused, "handler SetupVelquinCallbacks cannot be bound" },
+    { "D: the layout pointer on Cancel",
+      [](const std::string &ui) {
+          return Replace(ui, Signal("clicked", "OnScreenSelectorQuit"),
+                         Signal("clicked", "ScreenSelectorUI"));
+      },
+      Expect::Refused, "handler ScreenSelectorUI cannot be bound" },
+
+    // E: rows of the layout's own in a store.
+    { "E: a quality store with rows",
+      [](const std::string &ui) {
+          // After the columns: rows before them make the toolkit abort.
+          size_t columnsEnd = Find(ui, "</columns>", Find(ui, "id=\"qualityListStore\"")) + 10;
+          return std::string(ui).insert(columnsEnd, "<data><row><col id=\"0\">Stale 1</col></row>"
+                                                    "<row><col id=\"0\">Stale 2</col></row></data>");
+      },
+      Expect::Refused, "store \"qualityListStore\" has rows of its own" },
+
+    // F: closing a window that no handler keeps.
+    { "F: no delete-event binding, the window closed",
+      [](const std::string &ui) { return Replace(ui, kQuitHandler, ""); }, Expect::Cancelled, "",
+      [] { SendDeleteWindow(); } },
+    { "F: the window destroyed while the dialog runs",
+      [](const std::string &ui) { return ui; }, Expect::Cancelled, "",
+      [] { gtk_widget_destroy(Widget("screenSelectorWindow")); } },
+
+    // G: a window of the layout's own besides the dialog.
+    { "G: an extra window",
+      [](const std::string &ui) {
+          return Replace(ui, "</interface>",
+                         "<object class=\"GtkWindow\" id=\"extraWindow\">"
+                         "<property name=\"visible\">True</property><child>"
+                         "<object class=\"GtkLabel\" id=\"extraLabel\">"
+                         "<property name=\"visible\">True</property>"
+                         "<property name=\"label\">extra</property></object></child>"
+                         "</object></interface>");
+      },
+      Expect::Works, "" },
+
+    // H: absurd sizes and depths.
+    // Texts on which the builder itself would abort the process, or leave
+    // a widget half added.
+    { "H: an object of an abstract class",
+      [](const std::string &ui) {
+          return Replace(ui, "class=\"GtkLabel\" id=\"label2\"", "class=\"GtkWidget\" id=\"label2\"");
+      },
+      Expect::Refused, "class GtkWidget cannot have objects" },
+    { "H: a notebook tab before any page",
+      [](const std::string &ui) {
+          return IntoObject(ui, "notebook1",
+                            "<child type=\"tab\"><object class=\"GtkLabel\" id=\"early\"/></child>");
+      },
+      Expect::Refused, "a notebook tab without a page" },
+    { "H: a window inside a box",
+      [](const std::string &ui) {
+          return IntoInputPage(ui, "<child><object class=\"GtkWindow\" id=\"inner\"/></child>");
+      },
+      Expect::Refused, "a GtkWindow inside another object" },
+    { "H: a store inside a box",
+      [](const std::string &ui) {
+          return IntoInputPage(ui, "<child><object class=\"GtkListStore\" id=\"inner\"/></child>");
+      },
+      Expect::Refused, "a GtkListStore inside a GtkVBox" },
+    { "H: rows before a store's columns",
+      [](const std::string &ui) {
+          return IntoObject(ui, "qualityListStore", "<data><row><col id=\"0\">x</col></row></data>");
+      },
+      Expect::Refused, "rows before the columns of a store" },
+    { "H: a 50 MB label",
+      [](const std::string &ui) {
+          return Replace(ui, ">Input</property>", ">" + std::string(50 << 20, 'x') + "</property>");
+      },
+      Expect::Refused, "the text is longer than" },
+    { "H: a 100 KB label",
+      [](const std::string &ui) {
+          return Replace(ui, ">Input</property>", ">" + std::string(100 << 10, 'x') + "</property>");
+      },
+      Expect::Refused, "a text longer than" },
+    { "H: 20,000 nested boxes",
+      [](const std::string &ui) {
+          return IntoInputPage(ui, Repeat("<child><object class=\"GtkVBox\">", 20000) +
+                                       Repeat("</object></child>", 20000));
+      },
+      Expect::Refused, "elements nested more than" },
+    { "H: 200,000 labels in one box",
+      [](const std::string &ui) {
+          return IntoInputPage(ui, "<child><object class=\"GtkVBox\">" +
+                                       Repeat("<child><object class=\"GtkLabel\"/></child>", 200000) +
+                                       "</object></child>");
+      },
+      Expect::Refused, "the text is longer than" },
+    { "H: 20,000 labels in one box",
+      [](const std::string &ui) {
+          return IntoInputPage(ui, "<child><object class=\"GtkVBox\">" +
+                                       Repeat("<child><object class=\"GtkLabel\"/></child>", 20000) +
+                                       "</object></child>");
+      },
+      Expect::Refused, "more than" },
+};
+
+// The usual dialog of the rows: two axes, two resolutions (the second
+// current, windowed), three quality levels (the last current).
+const Lines kWorkingCalls = {
+    "GetAxisDescription 0", "GetAxisDescription 1", "GetAxisDescription 2",
+    "GetResolutions",       "GetSelectedResolution", "GetQualityLevels",
+    "GetSelectedQualityLevel", "SetSelectedResolution 1024 768 1", "Result 1",
+};
+
+Transcript RunRow(const Row &row)
+{
+    return RunChild(
+        [&row] {
+            host.axes = { { "Fire", "Mouse 0", "" }, { "Jump", "Space", "" } };
+            host.resolutions = { { 800, 600 }, { 1024, 768 } };
+            host.currentWidth = 1024;
+            host.currentHeight = 768;
+            host.windowed = true;
+            host.qualityNames = { "Low", "Medium", "High" };
+            host.currentQuality = 2;
+            Library lib = OpenLibrary();
+            RegisterHost(lib);
+            std::string text = row.change(*lib.ui);
+            *lib.ui = text.c_str();
+            // The last step never ends: a dialog that outlives the person's
+            // action ends the child with status 3.
+            RunScript({ WaitForDialog(), Do(row.act), [] { return false; } }, 10);
+            OpenDialog(lib);
+            // Windows of the layout; the toolkit keeps some of its own.
+            GList *windows = gtk_window_list_toplevels();
+            int left = 0;
+            for (GList *l = windows; l; l = l->next)
+                left += BuildableName(GTK_WIDGET(l->data)) != nullptr;
+            Fact("windowsLeft", std::to_string(left));
+            g_list_free(windows);
+        },
+        60);
+}
+
+void PrintTo(const Row &row, std::ostream *out)
+{
+    *out << row.what;
+}
+
+class HostileLayout : public ::testing::TestWithParam<Row> {};
+
+TEST_P(HostileLayout, IsRefusedOrRunsOnceToItsEnd)
+{
+    const Row &row = GetParam();
+    Transcript run = RunRow(row);
+
+    ASSERT_TRUE(run.exited) << "signal " << run.status << "\n" << run.errors.substr(0, 4000);
+    ASSERT_FALSE(run.HasFact("error")) << run.Fact("error");
+    EXPECT_FALSE(run.HasFact("timeout")) << "the dialog did not end";
+    EXPECT_EQ(run.status, 0);
+    switch (row.expect) {
+    case Expect::Refused:
+        EXPECT_EQ(run.calls, Lines{ "Result 0" });
+        ASSERT_FALSE(run.output.empty());
+        EXPECT_EQ(run.output.back().substr(0, 30 + row.detail.size()),
+                  "Error loading ui description: " + row.detail);
+        EXPECT_EQ(run.Fact("windowsLeft"), "0");
+        break;
+    case Expect::Works:
+        EXPECT_EQ(run.calls, kWorkingCalls);
+        EXPECT_EQ(run.output, PreloadedTypeLines());
+        EXPECT_EQ(run.Fact("visibleAtSetResolution"), "yes");
+        EXPECT_EQ(run.Fact("windowsLeft"), "0");
+        break;
+    case Expect::Cancelled:
+        EXPECT_EQ(run.calls, Lines(kWorkingCalls.begin(), kWorkingCalls.begin() + 7));
+        EXPECT_FALSE(run.HasFact("windowsLeft")) << "the call returned";
+        break;
+    }
+}
+
+std::string RowName(const ::testing::TestParamInfo<Row> &info)
+{
+    std::string name = std::to_string(info.index) + "_";
+    for (const char *c = info.param.what; *c; c++)
+        name += isalnum((unsigned char) *c) ? *c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileLayout, ::testing::ValuesIn(kRows), RowName);
+
+}  // namespace

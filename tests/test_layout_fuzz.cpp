@@ -1,0 +1,482 @@
+// Seeded mutations of the built-in layout: each seed makes one text (cut
+// short, bytes flipped, objects deleted, duplicated or renamed, classes
+// swapped, store columns changed, signal bindings moved to other signals,
+// objects or handlers) and runs a dialog on it in a child.  Whatever the
+// text, the call must end within seconds in one of three ways: true after a
+// dialog that was built and handed its choices over once, false with a
+// message and no callback, or the process ending as Cancel does; and no
+// sanitizer may report.
+//
+// SELECTOR_FUZZ_SEEDS=first:count picks the seeds (default: a few hundred
+// in the sanitizer build, fewer elsewhere); SELECTOR_FUZZ_SEED=n replays
+// one and prints its text; scripts/fuzz-layout.sh runs long series.
+#include "rig.h"
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <random>
+#include <sstream>
+
+namespace {
+
+// ---- Making a text ----------------------------------------------------------------
+
+struct Span {
+    size_t begin, end;  // end: one past the element's last byte
+};
+
+// Spans of the elements named `name`, nested ones included, in document
+// order.  A start tag that ends with "/>" has no end tag.
+std::vector<Span> Elements(const std::string &text, const std::string &name)
+{
+    const std::string open = "<" + name, close = "</" + name + ">";
+    std::vector<Span> spans;
+    std::vector<size_t> starts;
+
+    for (size_t at = 0; at < text.size();) {
+        size_t nextOpen = text.find(open, at), nextClose = text.find(close, at);
+        if (nextOpen == std::string::npos && nextClose == std::string::npos)
+            break;
+        if (nextOpen < nextClose) {
+            char after = nextOpen + open.size() < text.size() ? text[nextOpen + open.size()] : 0;
+            at = nextOpen + open.size();
+            if (after != ' ' && after != '>' && after != '/')
+                continue;
+            size_t tagEnd = text.find('>', nextOpen);
+            if (tagEnd == std::string::npos)
+                break;
+            if (text[tagEnd - 1] == '/')
+                spans.push_back({ nextOpen, tagEnd + 1 });
+            else
+                starts.push_back(nextOpen);
+            at = tagEnd + 1;
+        } else {
+            at = nextClose + close.size();
+            if (!starts.empty()) {
+                spans.push_back({ starts.back(), at });
+                starts.pop_back();
+            }
+        }
+    }
+    return spans;
+}
+
+// Values of attribute `name` ("id=\"", ...) with their positions.
+std::vector<Span> AttributeValues(const std::string &text, const std::string &name)
+{
+    const std::string key = name + "=\"";
+    std::vector<Span> spans;
+
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+        size_t begin = at + key.size(), end = text.find('"', begin);
+        if (end == std::string::npos)
+            break;
+        spans.push_back({ begin, end });
+        at = end;
+    }
+    return spans;
+}
+
+const char *const kClasses[] = {
+    "GtkLabel",   "GtkWindow",    "GtkTreeView",     "GtkListStore",      "GtkButton",
+    "GtkEntry",   "GtkNotebook",  "GtkDialog",       "GtkImage",          "GtkCheckButton",
+    "GtkVBox",    "GtkHBox",      "GtkTreeStore",    "GtkSpinButton",     "GtkFrame",
+    "GtkAlignment", "GtkScrolledWindow", "GtkTreeViewColumn", "GtkEventBox", "GtkToggleButton",
+    "GtkAdjustment", "GtkComboBox", "NoSuchClass",   "GObject",           "GtkWidget",
+};
+const char *const kColumnTypes[] = {
+    "gchararray", "gint",   "gboolean", "GdkPixbuf", "GObject",  "GtkRequisition",
+    "gchar",      "gdouble", "gpointer", "NoSuchType", "GtkWidget", "GStrv",
+};
+const char *const kSignals[] = {
+    "show",           "hide",           "destroy",         "notify",         "map",
+    "unmap",          "realize",        "clicked",         "pressed",        "released",
+    "toggled",        "row-activated",  "row-changed",     "row-inserted",   "row-deleted",
+    "columns-changed", "cursor-changed", "delete-event",    "key-press-event", "focus-in-event",
+    "size-allocate",  "style-set",      "button-press-event", "expose-event", "activate",
+    "enter",          "leave",          "switch-page",     "set-focus",      "no-such-signal",
+    "notify::title",  "parent-set",     "grab-focus",      "map-event",      "move-cursor",
+};
+const char *const kHandlers[] = {
+    "OnScreenSelectorOK",   "OnScreenSelectorQuit",  "OnInputListRowActivated",
+    "LoadScreenSelectorWindow", "SetupVelquinCallbacks", "ScreenSelectorUI",
+    "NoSuchHandler",
+};
+
+struct Mutator {
+    std::mt19937 random;
+    std::string text;
+    std::string log;  // what was done, for the report
+
+    size_t Below(size_t n) { return n ? random() % n : 0; }
+    template <typename T, size_t N> const char *Pick(T (&names)[N]) { return names[Below(N)]; }
+
+    void Note(const std::string &what) { log += (log.empty() ? "" : "; ") + what; }
+
+    void Cut()
+    {
+        size_t at = Below(text.size());
+        Note("cut at " + std::to_string(at));
+        text.resize(at);
+    }
+
+    void FlipBytes()
+    {
+        int count = 1 + Below(8);
+        Note("flip " + std::to_string(count) + " bytes");
+        for (int i = 0; i < count && !text.empty(); i++) {
+            // Mostly markup characters: they do the most harm.
+            static const char markup[] = "<>/\"= &;!-?x";
+            text[Below(text.size())] =
+                Below(3) ? markup[Below(sizeof markup - 1)] : (char) (1 + Below(255));
+        }
+    }
+
+    bool PickElement(const char *name, Span *span)
+    {
+        std::vector<Span> spans = Elements(text, name);
+        if (spans.empty())
+            return false;
+        *span = spans[Below(spans.size())];
+        return true;
+    }
+
+    void DeleteObject()
+    {
+        Span span;
+        if (!PickElement(Below(2) ? "child" : "object", &span))
+            return;
+        Note("delete " + text.substr(span.begin, 40));
+        text.erase(span.begin, span.end - span.begin);
+    }
+
+    void DuplicateObject()
+    {
+        Span span;
+        if (!PickElement(Below(3) ? "child" : "object", &span))
+            return;
+        Note("duplicate " + text.substr(span.begin, 40));
+        text.insert(span.end, text.substr(span.begin, span.end - span.begin));
+    }
+
+    void RenameObject()
+    {
+        std::vector<Span> ids = AttributeValues(text, "id");
+        if (ids.empty())
+            return;
+        Span id = ids[Below(ids.size())];
+        Span other = ids[Below(ids.size())];
+        std::string name = Below(2) ? text.substr(other.begin, other.end - other.begin)
+                                    : text.substr(id.begin, id.end - id.begin) + "X";
+        Note("rename " + text.substr(id.begin, id.end - id.begin) + " to " + name);
+        text.replace(id.begin, id.end - id.begin, name);
+    }
+
+    void ChangeClass()
+    {
+        std::vector<Span> classes = AttributeValues(text, "class");
+        if (classes.empty())
+            return;
+        Span span = classes[Below(classes.size())];
+        const char *name = Pick(kClasses);
+        Note("class " + text.substr(span.begin, span.end - span.begin) + " to " + name);
+        text.replace(span.begin, span.end - span.begin, name);
+    }
+
+    void ChangeColumns()
+    {
+        std::vector<Span> types = AttributeValues(text, "type");
+        std::vector<Span> columns;
+        for (const Span &span : types)
+            if (text.compare(span.begin - 14, 14, "<column type=\"") == 0)
+                columns.push_back(span);
+        if (columns.empty())
+            return;
+        Span span = columns[Below(columns.size())];
+        switch (Below(3)) {
+        case 0: {
+            const char *type = Pick(kColumnTypes);
+            Note(std::string("column type ") + type);
+            text.replace(span.begin, span.end - span.begin, type);
+            break;
+        }
+        case 1:
+            Note("delete a column");
+            text.erase(span.begin - 14, span.end + 3 - (span.begin - 14));
+            break;
+        default:
+            Note("add a column");
+            text.insert(span.begin - 14, std::string("<column type=\"") + Pick(kColumnTypes) + "\"/>");
+            break;
+        }
+    }
+
+    void AddRows()
+    {
+        std::vector<Span> ends;
+        for (size_t at = text.find("</columns>"); at != std::string::npos;
+             at = text.find("</columns>", at + 1))
+            ends.push_back({ at, at + 10 });
+        if (ends.empty())
+            return;
+        Note("rows in a store");
+        text.insert(ends[Below(ends.size())].end,
+                    "<data><row><col id=\"0\">row a</col></row><row><col id=\"0\">row b</col>"
+                    "</row></data>");
+    }
+
+    void ChangeSignal()
+    {
+        Span span;
+        if (!PickElement("signal", &span))
+            return;
+        std::string element = text.substr(span.begin, span.end - span.begin);
+        std::vector<Span> names = AttributeValues(element, Below(2) ? "name" : "handler");
+        if (names.empty())
+            return;
+        bool isName = element.compare(names[0].begin - 6, 6, "name=\"") == 0 &&
+                      element.compare(names[0].begin - 9, 9, "handler=\"") != 0;
+        const char *value = isName ? Pick(kSignals) : Pick(kHandlers);
+        Note(std::string("signal ") + (isName ? "name " : "handler ") + value);
+        element.replace(names[0].begin, names[0].end - names[0].begin, value);
+        text.replace(span.begin, span.end - span.begin, element);
+    }
+
+    // A binding moved (or copied) onto another object.
+    void MoveSignal()
+    {
+        Span signal, object;
+        if (!PickElement("signal", &signal))
+            return;
+        std::string element = text.substr(signal.begin, signal.end - signal.begin);
+        if (Below(2))
+            text.erase(signal.begin, signal.end - signal.begin);
+        if (!PickElement("object", &object))
+            return;
+        size_t inside = text.find('>', object.begin);
+        if (inside == std::string::npos || text[inside - 1] == '/')
+            return;
+        Note("binding to " + text.substr(object.begin, 40));
+        text.insert(inside + 1, element);
+    }
+
+    void MutateOnce()
+    {
+        switch (Below(11)) {
+        case 0: Cut(); break;
+        case 1: FlipBytes(); break;
+        case 2: DeleteObject(); break;
+        case 3: DuplicateObject(); break;
+        case 4: RenameObject(); break;
+        case 5: ChangeClass(); break;
+        case 6: ChangeColumns(); break;
+        case 7: AddRows(); break;
+        case 8: ChangeSignal(); break;
+        case 9: ChangeSignal(); break;
+        default: MoveSignal(); break;
+        }
+    }
+};
+
+std::string MutatedLayout(const std::string &layout, uint32_t seed, std::string *log)
+{
+    Mutator mutator{ std::mt19937(seed), layout, "" };
+    int count = 1 + mutator.Below(3);
+    for (int i = 0; i < count; i++)
+        mutator.MutateOnce();
+    *log = mutator.log;
+    return mutator.text;
+}
+
+// ---- Running a text ------------------------------------------------------------------
+
+// Waits for the dialog for a while; a layout may leave it without a frame.
+Step WaitForDialogAtMost(int ticks)
+{
+    auto left = std::make_shared<int>(ticks);
+    Step wait = WaitForDialog();
+    return [left, wait] { return wait() || --*left <= 0; };
+}
+
+Step Pause(int ticks)
+{
+    auto left = std::make_shared<int>(ticks);
+    return [left] { return --*left <= 0; };
+}
+
+// OK, then the window manager's close, then the window destroyed: a
+// dialog that is still there after all three has hung.
+std::vector<Step> EndingScript()
+{
+    return {
+        WaitForDialogAtMost(100),
+        Do([] {
+            GtkWidget *ok = Widget("playButton");
+            if (ok && GTK_IS_BUTTON(ok)) {
+                Fact("pressedOK", "yes");
+                gtk_button_clicked(GTK_BUTTON(ok));
+            }
+        }),
+        Pause(10),
+        Do([] {
+            if (DialogXid())
+                SendDeleteWindow();
+        }),
+        Pause(10),
+        Do([] {
+            GtkWidget *window = Widget("screenSelectorWindow");
+            if (window && GTK_IS_WINDOW(window))
+                gtk_widget_destroy(window);
+        }),
+        [] { return false; },
+    };
+}
+
+void RunMutatedDialog(const std::string &text)
+{
+    host.axes = { { "Fire", "Mouse 0", "" }, { "Jump", "Space", "Button 1" } };
+    host.resolutions = { { 800, 600 }, { 1024, 768 } };
+    host.currentWidth = 1024;
+    host.currentHeight = 768;
+    host.qualityNames = { "Low", "High" };
+    host.currentQuality = 1;
+    host.configureAxis = [](int32_t, VelquinBool) -> VelquinBool { return 1; };
+    Library lib = OpenLibrary();
+    RegisterHost(lib);
+    *lib.ui = text.c_str();
+    RunScript(EndingScript(), 5);
+    bool shown = OpenDialog(lib);
+    GList *windows = gtk_window_list_toplevels();
+    int left = 0;
+    for (GList *l = windows; l; l = l->next)
+        left += BuildableName(GTK_WIDGET(l->data)) != nullptr;
+    g_list_free(windows);
+    Fact("windowsLeft", std::to_string(left));
+    // The builder leaks a string or two on some of its own error paths,
+    // and the leak checker cannot tell them from ours here (the toolkit's
+    // stacks end in g_malloc).  A refused layout ends without the leak
+    // check; the table test checks the library's refusals for leaks.
+    if (!shown) {
+        fflush(stdout);
+        fflush(stderr);
+        _exit(0);
+    }
+}
+
+// What was wrong with a run, or "" when it ended in one of the allowed ways.
+std::string Fault(const Transcript &run)
+{
+    if (!run.exited)
+        return "killed by signal " + std::to_string(run.status);
+    if (run.HasFact("timeout") || run.status == 3)
+        return "did not end";
+    if (run.status != 0)
+        return "exit status " + std::to_string(run.status);
+    Lines results = run.CallsOf("Result");
+    size_t setters = run.CallsOf("SetSelectedResolution").size();
+    if (results.empty())
+        return setters == 0 ? "" : "a setter called, then the process ended";
+    if (results.size() != 1 || run.calls.back().rfind("Result", 0) != 0)
+        return "results or calls after the result";
+    if (results[0] == "0") {
+        bool message = false;
+        for (const std::string &line : run.output)
+            message = message || line.rfind("Error loading ui description: ", 0) == 0;
+        if (!message)
+            return "false without a message";
+        if (run.calls.size() != 1)
+            return "false after callbacks";
+        if (run.Fact("windowsLeft") != "0")
+            return "false with windows left";
+        return "";
+    }
+    if (run.CallsOf("GetQualityLevels").size() != 1)
+        return "true from a dialog that was not set up";
+    if (setters != 1)
+        return "true with " + std::to_string(setters) + " resolution setter calls";
+    if (run.CallsOf("SetSelectedQualityLevel").size() > 1)
+        return "true with the quality setter called twice";
+    if (run.Fact("windowsLeft") != "0")
+        return "true with windows left on screen";
+    return "";
+}
+
+// The toolkit's complaints in a child's standard error, without the
+// process id and time: "Gtk-CRITICAL **: gtk_widget_show: assertion ...".
+void NoteComplaints(const std::string &errors, std::map<std::string, int> *complaints)
+{
+    std::istringstream in(errors);
+    std::string line;
+
+    while (std::getline(in, line)) {
+        size_t level = line.find("-CRITICAL **: "), start = line.rfind(' ', level);
+        if (level == std::string::npos)
+            continue;
+        size_t text = line.find(": ", level + 14);
+        std::string what = line.substr(start + 1, level + 14 - start - 1) +
+                           (text == std::string::npos ? "" : line.substr(text + 2));
+        (*complaints)[what]++;
+    }
+}
+
+void SeedRange(uint32_t *first, uint32_t *count)
+{
+#ifdef SELECTOR_SANITIZE
+    *first = 1, *count = 250;
+#else
+    *first = 1, *count = 60;
+#endif
+    if (const char *range = getenv("SELECTOR_FUZZ_SEEDS"))
+        sscanf(range, "%u:%u", first, count);
+    if (const char *one = getenv("SELECTOR_FUZZ_SEED"))
+        *first = strtoul(one, nullptr, 10), *count = 1;
+}
+
+TEST(LayoutFuzz, MutatedLayoutsEndCleanly)
+{
+    std::string layout;
+    {
+        // The built-in text, as the library exports it.
+        Transcript read = RunChild([] { printf("#layout=%s\n", *OpenLibrary().ui); });
+        layout = read.Fact("layout");
+        ASSERT_EQ(layout.size(), 19484u);
+    }
+    uint32_t first, count;
+    SeedRange(&first, &count);
+    const bool replay = getenv("SELECTOR_FUZZ_SEED") != nullptr;
+    std::map<std::string, int> outcomes, complaints;
+
+    for (uint32_t seed = first; seed < first + count; seed++) {
+        std::string log;
+        std::string text = MutatedLayout(layout, seed, &log);
+        if (replay)
+            printf("seed %u: %s\n%s\n", seed, log.c_str(), text.c_str());
+        Transcript run = RunChild([&text] { RunMutatedDialog(text); }, 15);
+        std::string fault = Fault(run);
+        std::string output;
+        for (const std::string &line : run.output)
+            output += line.substr(0, 200) + "\n";
+        EXPECT_EQ(fault, "") << "seed " << seed << " (" << log << ")\n"
+                             << "replay: SELECTOR_FUZZ_SEED=" << seed << "\n"
+                             << output.substr(output.size() > 2000 ? output.size() - 2000 : 0)
+                             << run.errors.substr(0, 3000);
+        Lines results = run.CallsOf("Result");
+        outcomes[results.empty() ? "ended as Cancel" : results[0] == "1" ? "true" : "false"]++;
+        NoteComplaints(run.errors, &complaints);
+        if (replay)
+            printf("%s", run.errors.c_str());
+        if ((seed - first + 1) % 1000 == 0)
+            printf("%u seeds done\n", seed - first + 1), fflush(stdout);
+    }
+    // Figures for the log, not checks.
+    for (const auto &outcome : outcomes)
+        printf("%s: %d\n", outcome.first.c_str(), outcome.second);
+    for (const auto &complaint : complaints)
+        printf("%6d x %s\n", complaint.second, complaint.first.c_str());
+}
+
+}  // namespace
