@@ -150,36 +150,29 @@ Relate(AtkObject *from, AtkRelationType type, AtkObject *to, AtkRelationType bac
     atk_object_add_relationship(to, back, from);
 }
 
-/* A list is announced by the label that stands for it on screen. */
+/* A list is announced by the label that stands for it on screen (its
+ * name), or by a hint beside it (its description). */
 static void
-NameList(const char *listId, const char *labelId)
+RelateListToLabel(const char *listId, const char *labelId, gboolean asName)
 {
     GtkWidget *list = LayoutWidget(listId, GTK_TYPE_TREE_VIEW);
     GtkWidget *label = LayoutWidget(labelId, GTK_TYPE_LABEL);
     AtkObject *listObject, *labelObject;
+    const char *text;
 
     if (!list || !label)
         return;
     listObject = gtk_widget_get_accessible(list);
     labelObject = gtk_widget_get_accessible(label);
-    atk_object_set_name(listObject, gtk_label_get_text(GTK_LABEL(label)));
-    Relate(listObject, ATK_RELATION_LABELLED_BY, labelObject, ATK_RELATION_LABEL_FOR);
-}
-
-static void
-DescribeList(const char *listId, const char *labelId)
-{
-    GtkWidget *list = LayoutWidget(listId, GTK_TYPE_TREE_VIEW);
-    GtkWidget *label = LayoutWidget(labelId, GTK_TYPE_LABEL);
-    AtkObject *listObject, *labelObject;
-
-    if (!list || !label)
-        return;
-    listObject = gtk_widget_get_accessible(list);
-    labelObject = gtk_widget_get_accessible(label);
-    atk_object_set_description(listObject, gtk_label_get_text(GTK_LABEL(label)));
-    Relate(listObject, ATK_RELATION_DESCRIBED_BY, labelObject,
-           ATK_RELATION_DESCRIPTION_FOR);
+    text = gtk_label_get_text(GTK_LABEL(label));
+    if (asName) {
+        atk_object_set_name(listObject, text);
+        Relate(listObject, ATK_RELATION_LABELLED_BY, labelObject, ATK_RELATION_LABEL_FOR);
+    } else {
+        atk_object_set_description(listObject, text);
+        Relate(listObject, ATK_RELATION_DESCRIBED_BY, labelObject,
+               ATK_RELATION_DESCRIPTION_FOR);
+    }
 }
 
 /* ------------------------------------------------------------------------
@@ -372,10 +365,10 @@ SetupAccess(void)
     PressOkOnReturnIn("resolutionList");
     PressOkOnReturnIn("qualityList");
 
-    NameList("resolutionList", "screenResolutionLabel");
-    NameList("qualityList", "qualityLabel");
-    NameList("inputList", "inputLabel");
-    DescribeList("inputList", "doubleclickLabel");
+    RelateListToLabel("resolutionList", "screenResolutionLabel", TRUE);
+    RelateListToLabel("qualityList", "qualityLabel", TRUE);
+    RelateListToLabel("inputList", "inputLabel", TRUE);
+    RelateListToLabel("inputList", "doubleclickLabel", FALSE);
 
     ShowFocusColumn();
     FitWindowToWorkArea(window);
