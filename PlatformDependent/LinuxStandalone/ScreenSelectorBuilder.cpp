@@ -12,13 +12,7 @@
 #include <stdio.h>
 #include <string.h>
 
-/* The plain dlsym of older C libraries, so that the library loads where
- * the C library is older than the one it was built on. */
-#if defined(__i386__)
-__asm__(".symver dlsym,dlsym@GLIBC_2.0");
-#elif defined(__x86_64__)
-__asm__(".symver dlsym,dlsym@GLIBC_2.2.5");
-#endif
+USE_FIRST_GLIBC_VERSION(dlsym);
 
 /* The objects that the code fetches by id, with the class it uses them as.
  * A layout text that parses but lacks one of them cannot make a dialog. */
@@ -283,9 +277,10 @@ CheckView(GtkTreeView *view, GtkTreeModel *store, const char *id, GError **error
 {
     GtkTreeModel *model = gtk_tree_view_get_model(view);
     GList *columns = gtk_tree_view_get_columns(view);
+    gboolean hasColumns = columns != NULL;
 
     g_list_free(columns);
-    if (columns)
+    if (hasColumns)
         return FailLayout(error, "view \"%s\" has columns of its own", id);
     if (model && model != store)
         return FailLayout(error, "view \"%s\" shows another store than its own", id);
@@ -317,12 +312,13 @@ gboolean
 LoadLayout(void)
 {
     const char *text = ScreenSelectorUI;
+    size_t length = text ? strlen(text) : 0;
     GError *error = NULL;
 
     if (!text)
         FailLayout(&error, "no layout text");
-    else if (ScanLayout(text, strlen(text), &error) &&
-             gtk_builder_add_from_string(builder, text, strlen(text), &error) &&
+    else if (ScanLayout(text, length, &error) &&
+             gtk_builder_add_from_string(builder, text, length, &error) &&
              CheckRequiredObjects(&error))
         CheckLists(&error);
 
@@ -366,14 +362,21 @@ HasShape(const GSignalQuery *query, SignalShape shape)
  * library's own exports are judged: a host that names functions of its
  * own in a layout of its own vouches for them. */
 static gboolean
+IsLibraryHandler(GCallback handler)
+{
+    return handler == (GCallback) OnScreenSelectorOK ||
+           handler == (GCallback) OnScreenSelectorQuit ||
+           handler == (GCallback) OnInputListRowActivated;
+}
+
+static gboolean
 HandlerFitsSignal(GCallback handler, GObject *object, const gchar *signalName)
 {
     GSignalQuery query;
     guint id;
     GQuark detail;
 
-    if (handler == (GCallback) OnScreenSelectorOK || handler == (GCallback) OnScreenSelectorQuit ||
-        handler == (GCallback) OnInputListRowActivated) {
+    if (IsLibraryHandler(handler)) {
         if (!g_signal_parse_name(signalName, G_OBJECT_TYPE(object), &id, &detail, TRUE))
             return FALSE;
         g_signal_query(id, &query);
@@ -443,9 +446,7 @@ ConnectSignals(GtkBuilder *, GObject *object, const gchar *signalName,
     binding.handler = handler;
     binding.connectObject = connectObject;
     binding.flags = flags;
-    binding.ours = handler == (GCallback) OnScreenSelectorOK ||
-                   handler == (GCallback) OnScreenSelectorQuit ||
-                   handler == (GCallback) OnInputListRowActivated;
+    binding.ours = IsLibraryHandler(handler);
     g_array_append_val(list->bindings, binding);
 }
 
