@@ -12,13 +12,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
-/* The plain dladdr of older C libraries, as for dlsym in
- * ScreenSelectorBuilder.cpp. */
-#if defined(__i386__)
-__asm__(".symver dladdr,dladdr@GLIBC_2.0");
-#elif defined(__x86_64__)
-__asm__(".symver dladdr,dladdr@GLIBC_2.2.5");
-#endif
+USE_FIRST_GLIBC_VERSION(dladdr);
 
 #define TEXT_DOMAIN "screen-selector"
 

@@ -18,6 +18,19 @@
 
 #include <gtk/gtk.h>
 
+/* ---- Older C libraries -------------------------------------------------- */
+
+/* Binds a loader call to its first version, so that the library loads
+ * where the C library is older than the one it was built on (the build
+ * checks that no symbol needs a version newer than 2.15). */
+#if defined(__i386__)
+#define USE_FIRST_GLIBC_VERSION(name) __asm__(".symver " #name "," #name "@GLIBC_2.0")
+#elif defined(__x86_64__)
+#define USE_FIRST_GLIBC_VERSION(name) __asm__(".symver " #name "," #name "@GLIBC_2.2.5")
+#else
+#define USE_FIRST_GLIBC_VERSION(name)
+#endif
+
 /* ---- Module state: one dialog at a time ---------------------------------- */
 
 extern GtkBuilder *builder; /* the current dialog's objects, by id */
