@@ -48,10 +48,16 @@ AppendTextColumn(GtkTreeView *view, const char *title, int storeColumn)
 /* Printable ASCII is drawn in one line of one font: rows of such texts all
  * have the same height. */
 static gboolean
+IsPrintableAscii(unsigned char c)
+{
+    return c >= ' ' && c <= '~';
+}
+
+static gboolean
 IsPlainAscii(const char *text)
 {
     for (const unsigned char *c = (const unsigned char *) text; *c; c++)
-        if (*c < ' ' || *c > '~')
+        if (!IsPrintableAscii(*c))
             return FALSE;
     return TRUE;
 }
@@ -61,7 +67,7 @@ static gboolean
 NoteCharacters(ListFont *font, const char *text)
 {
     for (const unsigned char *c = (const unsigned char *) text; *c; c++) {
-        if (*c < ' ' || *c > '~')
+        if (!IsPrintableAscii(*c))
             return FALSE;
         font->seen[*c - ' '] = TRUE;
     }

@@ -270,8 +270,8 @@ LoadResolutionList(void)
             HighlightRow(view, store, &row);
         }
     }
-    /* Digits, signs and " x ": one line of one font. */
     gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
+    /* Digits, signs and " x ": one line of one font. */
     FitColumnToTexts(view, 0, &widths);
     UseFixedRowHeights(view);
     CloseListFont(&font);
