@@ -111,6 +111,9 @@ RelateListToLabel(const char *listId, const char *labelId, gboolean asName)
  * The input list's focus column
  * ------------------------------------------------------------------------ */
 
+/* Pixels: thick enough to be seen beside the row's own focus line. */
+#define FOCUS_FRAME_WIDTH 2
+
 /* Left and Right move the column that Return rebinds; the toolkit frames
  * only the whole row, so the cursor's cell in that column gets a frame of
  * its own, in the colour of the row's text, while the list has the focus. */
@@ -134,7 +137,7 @@ OnInputListExposed(GtkWidget *widget, GdkEventExpose *event, gpointer)
                     : GTK_STATE_NORMAL;
         pen = widget->style->text_gc[state];
         gdk_gc_set_clip_rectangle(pen, &event->area);
-        for (int inset = 0; inset < 2 && cell.width > 2 * inset + 1 &&
+        for (int inset = 0; inset < FOCUS_FRAME_WIDTH && cell.width > 2 * inset + 1 &&
                             cell.height > 2 * inset + 1; inset++)
             gdk_draw_rectangle(event->window, pen, FALSE, cell.x + inset, cell.y + inset,
                                cell.width - 2 * inset - 1, cell.height - 2 * inset - 1);

@@ -129,9 +129,9 @@ static const struct {
     const char *view, *store;
     int columns;
 } lists[] = {
-    { "inputList", "inputListStore", 3 },
-    { "resolutionList", "resolutionListStore", 1 },
-    { "qualityList", "qualityListStore", 1 },
+    { "inputList", "inputListStore", 3 },           /* name, primary, secondary */
+    { "resolutionList", "resolutionListStore", 1 }, /* "%d x %d" */
+    { "qualityList", "qualityListStore", 1 },       /* the level's name */
 };
 
 static gboolean

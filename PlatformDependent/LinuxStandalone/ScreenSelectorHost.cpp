@@ -142,6 +142,7 @@ TextChars(const VelquinString *text)
 static gchar *
 MakeValidUtf8(const char *text)
 {
+    /* Room for one replacement, the common case of a single bad byte. */
     GString *valid = g_string_sized_new(strlen(text) + 3);
     const gchar *rest = text, *bad;
     gssize left = (gssize) strlen(text);

@@ -110,7 +110,7 @@ OpenRegularFile(const char *path)
 static gboolean
 FeedLoader(GdkPixbufLoader *loader, int fd)
 {
-    guchar chunk[16384];
+    guchar chunk[16384]; /* any size works; a few reads for most pictures */
     gsize total = 0;
 
     for (;;) {
@@ -204,6 +204,15 @@ SetupMainWindow(const char *title, const char *iconPath, const char *bannerPath)
  * A window that fits the screen
  * ------------------------------------------------------------------------ */
 
+/* The values of a window manager's property that are read: four for each
+ * of up to 1,024 desktops. */
+#define MAX_PROPERTY_VALUES 4096
+/* _NET_WORKAREA gives x, y, width and height for each desktop. */
+#define WORKAREA_VALUES 4
+/* On a screen that the window does not fit, the banner takes at most this
+ * share of the work area's height, so that the lists keep some rows. */
+#define BANNER_SHARE_OF_HEIGHT 4
+
 /* A CARDINAL property of the root window as longs, the form in which format
  * 32 data comes from the X library; the caller frees it. */
 static long *
@@ -215,7 +224,7 @@ GetRootCardinals(GdkWindow *root, const char *name, size_t *count)
 
     *count = 0;
     if (!gdk_property_get(root, gdk_atom_intern(name, FALSE),
-                          gdk_atom_intern("CARDINAL", FALSE), 0, 4096, FALSE, &type,
+                          gdk_atom_intern("CARDINAL", FALSE), 0, MAX_PROPERTY_VALUES, FALSE, &type,
                           &format, &length, &data))
         return NULL;
     if (format == 32 && length > 0)
@@ -240,14 +249,14 @@ GetWorkArea(GtkWindow *window, GdkRectangle *area)
     gdk_display_get_pointer(gdk_screen_get_display(screen), NULL, &x, &y, NULL);
     gdk_screen_get_monitor_geometry(screen, gdk_screen_get_monitor_at_point(screen, x, y), area);
 
-    /* Four values per desktop: x, y, width, height. */
-    if (desktops > 0 && current[0] >= 0 && (size_t) current[0] < values / 4)
+    if (desktops > 0 && current[0] >= 0 && (size_t) current[0] < values / WORKAREA_VALUES)
         desktop = (size_t) current[0];
-    if (values >= 4) {
-        clear.x = (gint) workArea[4 * desktop];
-        clear.y = (gint) workArea[4 * desktop + 1];
-        clear.width = (gint) workArea[4 * desktop + 2];
-        clear.height = (gint) workArea[4 * desktop + 3];
+    if (values >= WORKAREA_VALUES) {
+        const long *desk = &workArea[WORKAREA_VALUES * desktop];
+        clear.x = (gint) desk[0];
+        clear.y = (gint) desk[1];
+        clear.width = (gint) desk[2];
+        clear.height = (gint) desk[3];
         /* A work area off this monitor says nothing about it. */
         if (gdk_rectangle_intersect(area, &clear, &both))
             *area = both;
@@ -274,7 +283,7 @@ FitBanner(GtkWindow *window, GtkRequisition *needed, const GdkRectangle *area)
     width = gdk_pixbuf_get_width(picture);
     height = gdk_pixbuf_get_height(picture);
     widthLeft = width - MAX(needed->width - area->width, 0);
-    heightLeft = MIN(height - MAX(needed->height - area->height, 0), area->height / 4);
+    heightLeft = MIN(height - MAX(needed->height - area->height, 0), area->height / BANNER_SHARE_OF_HEIGHT);
     scale = MIN((double) widthLeft / width, (double) heightLeft / height);
     if (scale >= 1.0)
         return;
