@@ -249,6 +249,16 @@ typedef struct {
     GError *error;
 } BindingList;
 
+/* The export named `name`, or null. */
+static const LayoutHandler *
+FindExportNamed(const BindingList *list, const char *name)
+{
+    for (size_t i = 0; i < list->count; i++)
+        if (strcmp(list->exports[i].name, name) == 0)
+            return &list->exports[i];
+    return NULL;
+}
+
 /* The export at `handler`, or null for a function that is not the
  * library's. */
 static const LayoutHandler *
@@ -304,7 +314,10 @@ ConnectSignals(GtkBuilder *, GObject *object, const gchar *signalName,
 
     if (list->error)
         return;
-    handler = LookUpHandler(handlerName);
+    /* The library's own names are its own handlers, even where another
+     * copy of the library comes first in the process's lookup order. */
+    export_ = FindExportNamed(list, handlerName);
+    handler = export_ ? (GCallback) export_->address : LookUpHandler(handlerName);
     if (!handler)
         return;
     export_ = FindExport(list, handler);
