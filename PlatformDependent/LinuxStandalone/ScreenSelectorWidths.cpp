@@ -21,7 +21,9 @@
  * WIDTH_CANDIDATES highest estimates are measured at the end, and a text
  * left unmeasured counts as its estimate plus ESTIMATE_MARGIN, for what
  * pairs cannot tell (ligatures, rounding: within a pixel in the fonts
- * seen).
+ * seen).  The texts of a short column are laid out together, one
+ * paragraph each, in one layout: half the cost of a layout per text, and
+ * less than the toolkit's own measuring of the rows.
  * ------------------------------------------------------------------------ */
 
 /* Up to this many texts, a column's texts are measured one by one: the
@@ -334,14 +336,15 @@ EstimateOrMeasure(ColumnTexts *texts, const char *text, GtkTreeIter *row)
 /* Calls `take` for the column's first FIRST_TEXTS texts, read back from the
  * model. */
 static void
-TakeFirstTexts(ColumnTexts *texts, void (*take)(ColumnTexts *, const char *, GtkTreeIter *))
+TakeFirstTexts(ColumnTexts *texts,
+               void (*take)(ColumnTexts *, const char *, GtkTreeIter *, gpointer), gpointer data)
 {
     GtkTreeIter row = texts->firstRow;
 
     for (gint i = 0; i < MIN(texts->texts, FIRST_TEXTS); i++) {
         gchar *text = NULL;
         gtk_tree_model_get(texts->model, &row, texts->storeColumn, &text, -1);
-        take(texts, text ? text : "", &row);
+        take(texts, text ? text : "", &row, data);
         g_free(text);
         if (!gtk_tree_model_iter_next(texts->model, &row))
             break;
@@ -349,9 +352,38 @@ TakeFirstTexts(ColumnTexts *texts, void (*take)(ColumnTexts *, const char *, Gtk
 }
 
 static void
-MeasureOnly(ColumnTexts *texts, const char *text, GtkTreeIter *)
+EstimateFirstText(ColumnTexts *texts, const char *text, GtkTreeIter *row, gpointer)
 {
-    texts->widest = MAX(texts->widest, MeasureText(FontLayout(texts->font), text));
+    EstimateOrMeasure(texts, text, row);
+}
+
+static void
+AppendLine(ColumnTexts *, const char *text, GtkTreeIter *, gpointer data)
+{
+    GString *lines = (GString *) data;
+
+    if (lines->len > 0)
+        g_string_append_c(lines, '\n');
+    g_string_append(lines, text);
+}
+
+/* The widest of a short column's texts: one paragraph each in one layout,
+ * each line as wide as the text would be alone. */
+static void
+MeasureFirstTexts(ColumnTexts *texts)
+{
+    GString *lines = g_string_new(NULL);
+    PangoLayout *layout = FontLayout(texts->font);
+    PangoRectangle logical;
+
+    TakeFirstTexts(texts, AppendLine, lines);
+    pango_layout_set_single_paragraph_mode(layout, FALSE);
+    pango_layout_set_text(layout, lines->str, (int) lines->len);
+    for (GSList *line = pango_layout_get_lines(layout); line; line = line->next) {
+        pango_layout_line_get_extents((PangoLayoutLine *) line->data, NULL, &logical);
+        texts->widest = MAX(texts->widest, logical.x + logical.width);
+    }
+    g_string_free(lines, TRUE);
 }
 
 /* Of the first FIRST_TEXTS only the characters are noted, for the table
@@ -366,7 +398,7 @@ NoteColumnText(ColumnTexts *texts, const char *text, GtkTreeIter *row)
     if (texts->texts <= FIRST_TEXTS)
         return TRUE;
     if (texts->texts == FIRST_TEXTS + 1)
-        TakeFirstTexts(texts, EstimateOrMeasure);
+        TakeFirstTexts(texts, EstimateFirstText, NULL);
     EstimateOrMeasure(texts, text, row);
     return TRUE;
 }
@@ -385,7 +417,7 @@ WidestText(ColumnTexts *texts)
     gint widest;
 
     if (HasFewTexts(texts))
-        TakeFirstTexts(texts, MeasureOnly);
+        MeasureFirstTexts(texts);
     widest = texts->widest;
     for (int i = 0; i < texts->candidates; i++) {
         gchar *text = NULL;
