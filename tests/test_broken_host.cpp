@@ -51,18 +51,6 @@ void ReportDialog()
                          : "unticked");
 }
 
-void Activate(int row)
-{
-    GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
-    gtk_tree_view_row_activated(View("inputList"), path, nullptr);
-    gtk_tree_path_free(path);
-}
-
-bool InputListDrawn()
-{
-    return gtk_widget_get_mapped(Widget("inputList"));
-}
-
 // Opens one dialog for the host that `prepare` set up, with the input tab
 // on screen so that every list is drawn; reports it, lets `user` act and
 // reports the input list again, then presses OK.
@@ -73,20 +61,15 @@ Transcript BrokenHostDialog(const std::function<void()> &prepare, const std::str
         prepare();
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do([] {
-                        gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("notebook1")), 1);
-                    }),
-                    InputListDrawn, Do([user] {
-                        ReportDialog();
-                        if (user) {
-                            user();
-                            Fact("inputList.after", Rows(View("inputList"), 3));
-                        }
-                        Click("playButton");
-                    }) });
         // Icon and banner paths of 8191 bytes too: no file has such a name.
         const std::string path = "/tmp/" + std::string(8186, 'p');
-        OpenDialog(lib, title, path, path);
+        ShowDialogThenOK(lib, 1, [user] {
+            ReportDialog();
+            if (user) {
+                user();
+                Fact("inputList.after", Rows(View("inputList"), 3));
+            }
+        }, title, path, path);
     });
 }
 
@@ -131,7 +114,7 @@ TEST(BrokenHost, EveryCaseEndsWithAWorkingDialog)
                   return 1;
               };
           },
-          "Game", [] { Activate(0); },
+          "Game", [] { ActivateRow("inputList", 0, -1); },
           { { "inputList", "Jump/space/" }, { "inputList.after", full + "/" + full + "/" + full } },
           { "640 480 0" } },
         { "axis buffers left unwritten",
@@ -145,7 +128,7 @@ TEST(BrokenHost, EveryCaseEndsWithAWorkingDialog)
                   return 1;
               };
           },
-          "Game", [] { Activate(0); },
+          "Game", [] { ActivateRow("inputList", 0, -1); },
           { { "inputList", "Fire//" }, { "inputList.after", "Fire//" } }, { "640 480 0" } },
         { "current resolution left unwritten",
           [] {
