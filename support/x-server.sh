@@ -25,10 +25,12 @@ fi
 
 state=$(mktemp -d "${TMPDIR:-/tmp}/selector-x.XXXXXX")
 # -displayfd: Xvfb takes a free display and writes its number once it
-# accepts clients.  --pdeathsig: the server is told to end when its parent
-# ends, and its parent is this shell, which becomes CMD below; so a CMD
-# that a time-out kills takes its server with it.
-setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+# accepts clients.  -noreset: a server that resets when its last client
+# leaves drops a client that connects meanwhile, and the cases' children
+# come and go one after the other.  --pdeathsig: the server is told to end
+# when its parent ends, and its parent is this shell, which becomes CMD
+# below; so a CMD that a time-out kills takes its server with it.
+setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
     3>"$state/display" </dev/null >"$state/log" 2>&1 &
 pid=$!
 tries=0
