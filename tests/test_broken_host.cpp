@@ -281,8 +281,7 @@ TEST(BrokenHost, RefusedCallIsFollowedByAWorkingDialog)
                 Fact("windowsLeft", std::to_string(g_list_length(windows)));
                 g_list_free(windows);
             }
-            RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
-            OpenDialog(lib);
+            ShowDialogThenOK(lib, 0, {});
         });
         ASSERT_TRUE(run.exited) << "signal " << run.status;
         EXPECT_EQ(run.status, 0) << run.Fact("timeout");

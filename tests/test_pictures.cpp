@@ -115,6 +115,22 @@ struct PictureCase {
     const char *shown;                   // size shown, "none" for none
 };
 
+// Writes the case's picture and shows it as the icon or as the banner; the
+// dialog must end with OK and the child's memory stay bounded (the figure is
+// printed).  The transcript, for the case's own checks.
+Transcript ShowPictureCase(const PictureCase &c, bool asIcon)
+{
+    std::string path = c.write();
+    EXPECT_FALSE(path.empty()) << "the picture could not be written";
+    Transcript run = ShowPictures(asIcon ? path : "", asIcon ? "" : path);
+    unlink(path.c_str());
+    ExpectDialogEndedWithOK(run);
+    EXPECT_LT(NumberFact(run, "peak"), kPeakBound);
+    printf("%s %s: peak resident memory %ld MiB\n", asIcon ? "icon" : "banner", c.name,
+           NumberFact(run, "peak") / kMiB);
+    return run;
+}
+
 // The banner is 576 pixels wide unless it would then be taller than 240,
 // when it is fitted within 576 x 240; the dialog keeps its 640 pixels and
 // OK stays inside it.
@@ -140,16 +156,10 @@ TEST(Pictures, BannerOfAnySizeFitsTheDialog)
     };
     for (const PictureCase &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string banner = c.write();
-        ASSERT_FALSE(banner.empty()) << "the picture could not be written";
-        Transcript run = ShowPictures("", banner);
-        unlink(banner.c_str());
-        ExpectDialogEndedWithOK(run);
+        Transcript run = ShowPictureCase(c, false);
         EXPECT_EQ(run.Fact("banner"), c.shown);
         EXPECT_LE(NumberFact(run, "windowHeight"), 640);
         EXPECT_EQ(run.Fact("okInside"), "yes");
-        EXPECT_LT(NumberFact(run, "peak"), kPeakBound);
-        printf("banner %s: peak resident memory %ld MiB\n", c.name, NumberFact(run, "peak") / kMiB);
     }
 }
 
@@ -167,15 +177,9 @@ TEST(Pictures, IconOfAnySizeIsLoadedAtABoundedSize)
     };
     for (const PictureCase &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string icon = c.write();
-        ASSERT_FALSE(icon.empty()) << "the picture could not be written";
-        Transcript run = ShowPictures(icon, "");
-        unlink(icon.c_str());
-        ExpectDialogEndedWithOK(run);
+        Transcript run = ShowPictureCase(c, true);
         EXPECT_EQ(run.Fact("icon"), c.shown);
         EXPECT_EQ(run.Fact("wmIcon"), c.shown);
-        EXPECT_LT(NumberFact(run, "peak"), kPeakBound);
-        printf("icon %s: peak resident memory %ld MiB\n", c.name, NumberFact(run, "peak") / kMiB);
     }
 }
 

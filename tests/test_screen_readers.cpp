@@ -95,15 +95,13 @@ TEST(ScreenReaders, ListsAreNamedLabelledAndDescribedByWhatStandsForThem)
         UseTypicalHost();
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do([] {
-                        AtkObject *window = gtk_widget_get_accessible(Widget("screenSelectorWindow"));
-                        Fact("module", GTK_IS_ACCESSIBLE(window) ? "loaded" : "missing");
-                        std::string tables;
-                        ReportTables(window, &tables);
-                        Fact("tables", tables);
-                        Click("playButton");
-                    }) });
-        OpenDialog(lib);
+        ShowDialogThenOK(lib, 0, [] {
+            AtkObject *window = gtk_widget_get_accessible(Widget("screenSelectorWindow"));
+            Fact("module", GTK_IS_ACCESSIBLE(window) ? "loaded" : "missing");
+            std::string tables;
+            ReportTables(window, &tables);
+            Fact("tables", tables);
+        });
     });
     ASSERT_EQ(run.status, 0) << run.errors;
     ASSERT_EQ(run.Fact("module"), "loaded") << "libgail-common for this architecture is needed";

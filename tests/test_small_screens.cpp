@@ -133,18 +133,19 @@ TEST_F(SmallScreen, TheWindowOpensWithinTheWorkAreaWithOkAndCancelOnScreen)
                 host.resolutions.push_back({ 640 + 16 * i, 480 + 9 * i });
             Library lib = OpenLibrary();
             RegisterHost(lib);
-            RunScript({ WaitForDialog(), Do([] {
-                            Fact("window", RootRect(Widget("screenSelectorWindow")));
-                            Fact("ok", RootRect(Widget("playButton")));
-                            Fact("cancel", RootRect(Widget("quitButton")));
-                            GtkAdjustment *scroll = gtk_scrolled_window_get_vadjustment(
-                                GTK_SCROLLED_WINDOW(Widget("scrolledwindow1")));
-                            Fact("listScrolls", scroll->upper > scroll->page_size ? "yes" : "no");
-                            // Rows of the resolution list on screen: still a list.
-                            Fact("rowsShown", std::to_string((int) (scroll->page_size * 40 / scroll->upper)));
-                            Click("playButton");
-                        }) });
-            OpenDialog(lib, "Test Game", "", banner);
+            ShowDialogThenOK(
+                lib, 0,
+                [] {
+                    Fact("window", RootRect(Widget("screenSelectorWindow")));
+                    Fact("ok", RootRect(Widget("playButton")));
+                    Fact("cancel", RootRect(Widget("quitButton")));
+                    GtkAdjustment *scroll = gtk_scrolled_window_get_vadjustment(
+                        GTK_SCROLLED_WINDOW(Widget("scrolledwindow1")));
+                    Fact("listScrolls", scroll->upper > scroll->page_size ? "yes" : "no");
+                    // Rows of the resolution list on screen: still a list.
+                    Fact("rowsShown", std::to_string((int) (scroll->page_size * 40 / scroll->upper)));
+                },
+                "Test Game", "", banner);
             XCloseDisplay(x);
         });
         unlink(banner.c_str());
@@ -166,21 +167,20 @@ TEST(WindowSize, AWindowThatFitsIsLeftAsTheLayoutMakesIt)
         UseTypicalHost();
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do([] {
-                        GtkWidget *window = Widget("screenSelectorWindow");
-                        int x = 0, y = 0;
-                        gdk_window_get_origin(window->window, &x, &y);
-                        GdkScreen *screen = gtk_widget_get_screen(window);
-                        Fact("height", std::to_string(window->allocation.height));
-                        Fact("centred", std::abs(2 * x + window->allocation.width -
-                                                 gdk_screen_get_width(screen)) <= 1 &&
-                                                std::abs(2 * y + window->allocation.height -
-                                                         gdk_screen_get_height(screen)) <= 1
-                                            ? "yes"
-                                            : "no");
-                        Click("playButton");
-                    }) });
-        OpenDialog(lib, "Test Game", "", banner);
+        ShowDialogThenOK(
+            lib, 0,
+            [] {
+                GtkWidget *window = Widget("screenSelectorWindow");
+                int x = 0, y = 0;
+                gdk_window_get_origin(window->window, &x, &y);
+                GdkScreen *screen = gtk_widget_get_screen(window);
+                Fact("height", std::to_string(window->allocation.height));
+                bool centred =
+                    std::abs(2 * x + window->allocation.width - gdk_screen_get_width(screen)) <= 1 &&
+                    std::abs(2 * y + window->allocation.height - gdk_screen_get_height(screen)) <= 1;
+                Fact("centred", centred ? "yes" : "no");
+            },
+            "Test Game", "", banner);
     });
     unlink(banner.c_str());
     ASSERT_EQ(run.status, 0);
