@@ -100,13 +100,14 @@ Transcript RunChild(const std::function<void()> &child, int seconds)
 }
 
 Transcript RunOneDialog(const std::function<void()> &prepare, int page,
-                        const std::function<void()> &atDialog)
+                        const std::function<void()> &atDialog, const std::string &title,
+                        const std::string &icon, const std::string &banner)
 {
     return RunChild([&] {
         prepare();
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        ShowDialogThenOK(lib, page, atDialog);
+        ShowDialogThenOK(lib, page, atDialog, title, icon, banner);
     });
 }
 

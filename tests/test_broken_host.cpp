@@ -57,20 +57,16 @@ void ReportDialog()
 Transcript BrokenHostDialog(const std::function<void()> &prepare, const std::string &title,
                             const std::function<void()> &user)
 {
-    return RunChild([&] {
-        prepare();
-        Library lib = OpenLibrary();
-        RegisterHost(lib);
-        // Icon and banner paths of 8191 bytes too: no file has such a name.
-        const std::string path = "/tmp/" + std::string(8186, 'p');
-        ShowDialogThenOK(lib, 1, [user] {
-            ReportDialog();
-            if (user) {
-                user();
-                Fact("inputList.after", Rows(View("inputList"), 3));
-            }
-        }, title, path, path);
-    });
+    // Icon and banner paths of 8191 bytes too: no file has such a name.
+    const std::string path = "/tmp/" + std::string(8186, 'p');
+    auto report = [user] {
+        ReportDialog();
+        if (user) {
+            user();
+            Fact("inputList.after", Rows(View("inputList"), 3));
+        }
+    };
+    return RunOneDialog(prepare, 1, report, title, path, path);
 }
 
 std::string Text(const VelquinResolution &entry)

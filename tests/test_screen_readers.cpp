@@ -88,20 +88,18 @@ void ReportTables(AtkObject *object, std::string *report)
 
 TEST(ScreenReaders, ListsAreNamedLabelledAndDescribedByWhatStandsForThem)
 {
-    Transcript run = RunChild([] {
+    auto prepare = [] {
         // The toolkit's accessibility module, as a desktop with a screen
         // reader loads it.
         setenv("GTK_MODULES", "gail", 1);
         UseTypicalHost();
-        Library lib = OpenLibrary();
-        RegisterHost(lib);
-        ShowDialogThenOK(lib, 0, [] {
-            AtkObject *window = gtk_widget_get_accessible(Widget("screenSelectorWindow"));
-            Fact("module", GTK_IS_ACCESSIBLE(window) ? "loaded" : "missing");
-            std::string tables;
-            ReportTables(window, &tables);
-            Fact("tables", tables);
-        });
+    };
+    Transcript run = RunOneDialog(prepare, 0, [] {
+        AtkObject *window = gtk_widget_get_accessible(Widget("screenSelectorWindow"));
+        Fact("module", GTK_IS_ACCESSIBLE(window) ? "loaded" : "missing");
+        std::string tables;
+        ReportTables(window, &tables);
+        Fact("tables", tables);
     });
     ASSERT_EQ(run.status, 0) << run.errors;
     ASSERT_EQ(run.Fact("module"), "loaded") << "libgail-common for this architecture is needed";

@@ -163,25 +163,18 @@ TEST_F(SmallScreen, TheWindowOpensWithinTheWorkAreaWithOkAndCancelOnScreen)
 TEST(WindowSize, AWindowThatFitsIsLeftAsTheLayoutMakesIt)
 {
     std::string banner = WritePicture(576, 150);
-    Transcript run = RunChild([&banner] {
-        UseTypicalHost();
-        Library lib = OpenLibrary();
-        RegisterHost(lib);
-        ShowDialogThenOK(
-            lib, 0,
-            [] {
-                GtkWidget *window = Widget("screenSelectorWindow");
-                int x = 0, y = 0;
-                gdk_window_get_origin(window->window, &x, &y);
-                GdkScreen *screen = gtk_widget_get_screen(window);
-                Fact("height", std::to_string(window->allocation.height));
-                bool centred =
-                    std::abs(2 * x + window->allocation.width - gdk_screen_get_width(screen)) <= 1 &&
-                    std::abs(2 * y + window->allocation.height - gdk_screen_get_height(screen)) <= 1;
-                Fact("centred", centred ? "yes" : "no");
-            },
-            "Test Game", "", banner);
-    });
+    auto report = [] {
+        GtkWidget *window = Widget("screenSelectorWindow");
+        int x = 0, y = 0;
+        gdk_window_get_origin(window->window, &x, &y);
+        GdkScreen *screen = gtk_widget_get_screen(window);
+        Fact("height", std::to_string(window->allocation.height));
+        bool centred =
+            std::abs(2 * x + window->allocation.width - gdk_screen_get_width(screen)) <= 1 &&
+            std::abs(2 * y + window->allocation.height - gdk_screen_get_height(screen)) <= 1;
+        Fact("centred", centred ? "yes" : "no");
+    };
+    Transcript run = RunOneDialog(UseTypicalHost, 0, report, "Test Game", "", banner);
     unlink(banner.c_str());
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.Fact("height"), "640");
