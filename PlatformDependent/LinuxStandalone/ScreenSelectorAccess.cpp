@@ -1,12 +1,13 @@
 /*
  * ScreenSelectorAccess.cpp: the dialog for every way of using it: Escape
- * and Return, a visible focus column in the input list, and the names that
- * a screen reader announces for the three lists.  All of it is added at
- * run time; the layout text stays as it is.
+ * and Return, rows chosen by any means, a visible focus column in the
+ * input list, and the names that a screen reader announces for the three
+ * lists.  All of it is added at run time; the layout text stays as it is.
  */
 #include "ScreenSelectorAccess.h"
 
 #include "ScreenSelectorBuilder.h"
+#include "ScreenSelectorLists.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -69,6 +70,21 @@ PressOkOnReturnIn(const char *listId)
 
     if (list)
         g_signal_connect(list, "key-press-event", G_CALLBACK(OnChoiceListKeyPress), NULL);
+}
+
+/* ------------------------------------------------------------------------
+ * Rows chosen by any means
+ * ------------------------------------------------------------------------ */
+
+/* A screen reader or switch access selects a row without moving the
+ * cursor that OK reads; the cursor follows such a choice. */
+static void
+MoveCursorWithSelectionIn(const char *listId)
+{
+    GtkWidget *list = LayoutWidget(listId, GTK_TYPE_TREE_VIEW);
+
+    if (list)
+        MoveCursorWithSelection(GTK_TREE_VIEW(list));
 }
 
 /* ------------------------------------------------------------------------
@@ -187,6 +203,10 @@ SetupAccess(void)
     MakeOkTheDefault(window);
     PressOkOnReturnIn("resolutionList");
     PressOkOnReturnIn("qualityList");
+
+    MoveCursorWithSelectionIn("resolutionList");
+    MoveCursorWithSelectionIn("qualityList");
+    MoveCursorWithSelectionIn("inputList");
 
     RelateListToLabel("resolutionList", "screenResolutionLabel", TRUE);
     RelateListToLabel("qualityList", "qualityLabel", TRUE);

@@ -6,9 +6,10 @@
 #define SCREEN_SELECTOR_ACCESS_H
 
 /* Escape clicks Cancel, Return presses OK (but in the input list and on a
- * button), the input list frames its cursor's cell, and the lists get the
- * names and relations of the labels that stand for them.  Once the pages
- * are filled, before the window is shown. */
+ * button), a row selected by any means gets its list's cursor, the input
+ * list frames its cursor's cell, and the lists get the names and
+ * relations of the labels that stand for them.  Once the pages are filled,
+ * before the window is shown. */
 void SetupAccess(void);
 
 #endif /* SCREEN_SELECTOR_ACCESS_H */
