@@ -1,8 +1,9 @@
 /*
  * ScreenSelectorAccess.cpp: the dialog for every way of using it: Escape
  * and Return, rows chosen by any means, a visible focus column in the
- * input list, and the names that a screen reader announces for the three
- * lists.  All of it is added at run time; the layout text stays as it is.
+ * input list, and what a screen reader announces: the three lists, the
+ * banner, and no empty labels.  All of it is added at run time; the layout
+ * text stays as it is.
  */
 #include "ScreenSelectorAccess.h"
 
@@ -123,6 +124,29 @@ RelateListToLabel(const char *listId, const char *labelId, gboolean asName)
     }
 }
 
+/* A screen reader's review of the window reads every object in turn: the
+ * banner picture says which game this is, as the title does. */
+static void
+NameBanner(GtkWindow *window)
+{
+    GtkWidget *banner = LayoutWidget("bannerImage", GTK_TYPE_IMAGE);
+    const char *title = gtk_window_get_title(window);
+
+    if (banner && title && title[0] != '\0')
+        atk_object_set_name(gtk_widget_get_accessible(banner), title);
+}
+
+/* The layout's empty labels only make room; as labels they would be read
+ * as unnamed ones.  A label that a host's layout gives a text stays one. */
+static void
+MarkSpacer(const char *labelId)
+{
+    GtkWidget *label = LayoutWidget(labelId, GTK_TYPE_LABEL);
+
+    if (label && gtk_label_get_text(GTK_LABEL(label))[0] == '\0')
+        atk_object_set_role(gtk_widget_get_accessible(label), ATK_ROLE_FILLER);
+}
+
 /* ------------------------------------------------------------------------
  * The input list's focus column
  * ------------------------------------------------------------------------ */
@@ -212,6 +236,10 @@ SetupAccess(void)
     RelateListToLabel("qualityList", "qualityLabel", TRUE);
     RelateListToLabel("inputList", "inputLabel", TRUE);
     RelateListToLabel("inputList", "doubleclickLabel", FALSE);
+    NameBanner(window);
+    MarkSpacer("label1");
+    MarkSpacer("label2");
+    MarkSpacer("placeholderLabel");
 
     ShowFocusColumn();
 }
