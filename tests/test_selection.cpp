@@ -124,10 +124,10 @@ TEST(ChoiceThroughTheSelection, ReturnRebindsTheInputRowSelectedThroughAtk)
     Transcript run = RunChild([] {
         setenv("GTK_MODULES", "gail", 1);
         ThreeOfEach();
-        static bool configured;
-        host.configureAxis = [](int32_t, VelquinBool) -> VelquinBool {
-            configured = true;
-            return 0;
+        static int rebound = -1;
+        host.configureAxis = [](int32_t axis, VelquinBool) -> VelquinBool {
+            rebound = axis;
+            return 0;  // no new binding
         };
         Library lib = OpenLibrary();
         RegisterHost(lib);
@@ -138,7 +138,7 @@ TEST(ChoiceThroughTheSelection, ReturnRebindsTheInputRowSelectedThroughAtk)
                         gtk_widget_grab_focus(Widget("inputList"));
                         Type("Return");
                     }),
-                    [] { return configured; }, Do([] { Click("playButton"); }) });
+                    [] { return rebound >= 0; }, Do([] { Click("playButton"); }) });
         OpenDialog(lib);
     });
     ASSERT_EQ(run.status, 0) << run.Fact("timeout");
