@@ -14,6 +14,8 @@ Action interface, and checks what the host received.  Each check prints
 end the AT-SPI bus launcher, which the session bus started on demand and
 which may outlive the session, is ended.
 """
+import ctypes
+import ctypes.util
 import os
 import signal
 import subprocess
@@ -193,6 +195,19 @@ def running(pid):
 
 # ---- The run ---------------------------------------------------------------
 
+def hold_display():
+    """Opens a connection to the X server in DISPLAY and keeps it for the
+    run.  The server resets when its last client leaves, and refuses to
+    connect while it does (one connection in a few hundred here when
+    clients come and go); with this one open, the host's never meets a
+    reset.  Tried again until the server answers."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    return check("X server", wait_for(lambda: xlib.XOpenDisplay(None)),
+                 "a connection to DISPLAY=%s" % os.environ.get("DISPLAY"))
+
+
 def drive(host):
     frame = wait_for(dialog_frame, lambda: host.poll() is None)
     if not check("dialog on the bus", frame is not None,
@@ -233,6 +248,7 @@ def check_host_calls(host, output):
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: check-atspi.py HOST")
+    hold_display()
     environment = dict(os.environ, GTK_MODULES="gail:atk-bridge")
     environment.pop("NO_AT_BRIDGE", None)
     # Files, not pipes: nobody reads the host's output until it has ended.
@@ -253,7 +269,8 @@ def main():
     check("no sanitizer report", "Sanitizer:" not in errors and "runtime error:" not in errors,
           "in the host's standard error")
     if failures:
-        print("%d checks failed; the host's standard error:\n%s" % (len(failures), errors))
+        print("%d checks failed; the host's output:\n%s\nits standard error:\n%s"
+              % (len(failures), output, errors))
         return 1
     print("all checks passed")
     return 0
