@@ -5,8 +5,9 @@
 #   scripts/install-deps.sh [demo|all]
 #     demo   what scripts/demo.sh needs: the 32-bit build of the library and
 #            the sample player
-#     all    (the default) also the 64-bit build, the tests, the screenshots
-#            and the benchmarks
+#     all    (the default) also the 64-bit build, the tests (with the
+#            accessibility stack that a screen reader talks to), the
+#            screenshots and the benchmarks
 set -eu
 
 demo="cmake make pkg-config g++ g++-multilib libgtk2.0-dev:i386 gettext"
@@ -16,7 +17,8 @@ case "${1:-all}" in
   xvfb xauth xdotool x11-utils imagemagick locales
   valgrind libc6-dbg libc6-dbg:i386
   dpkg-dev file libgtk2.0-doc libgail-common libgail-common:i386
-  libgtk-3-dev libgtk-3-dev:i386" ;;
+  libgtk-3-dev libgtk-3-dev:i386
+  dbus-daemon at-spi2-core libatk-adaptor:i386 python3-pyatspi" ;;
     *) echo "usage: $0 [demo|all]" >&2; exit 2 ;;
 esac
 
