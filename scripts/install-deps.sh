@@ -15,7 +15,7 @@ case "${1:-all}" in
     all) packages="$demo libgtk2.0-dev libgtest-dev libgtest-dev:i386
   xvfb xauth xdotool x11-utils imagemagick locales
   valgrind libc6-dbg libc6-dbg:i386
-  dpkg-dev file libgtk2.0-doc libgail-common libgail-common:i386" ;;
+  dpkg-dev file lintian libgtk2.0-doc libgail-common libgail-common:i386" ;;
     *) echo "usage: $0 [demo|all]" >&2; exit 2 ;;
 esac
 
