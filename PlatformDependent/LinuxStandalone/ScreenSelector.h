@@ -59,35 +59,58 @@ typedef struct {
     const VelquinResolution *end;
 } VelquinResolutionList;
 
-/* The eight host callbacks, in registration order. */
+/* The eight host callbacks, in registration order.  Each is called on the
+ * thread that called LoadScreenSelectorWindow, nested inside that call, and
+ * never before it or after it returns; each is a plain blocking call. */
 
 /* Writes the name, primary and secondary binding of axis `index` into the
- * three buffers (each VELQUIN_AXIS_TEXT_SIZE bytes), or an empty name when
- * the host has no axis at that index. */
+ * three buffers (each VELQUIN_AXIS_TEXT_SIZE bytes, owned by the library
+ * and valid for this call only), or an empty name when the host has no axis
+ * at that index.  While the dialog is set up it is asked for 0, 1, 2, ...
+ * until the first empty name, and never beyond index 9999: at most 10,000
+ * axes are listed.  Later it is asked again for one axis after
+ * ConfigureAxis reported a change (an empty name then keeps the row as it
+ * was).  A text is cut at the buffer's last byte if the host wrote no zero
+ * before it. */
 typedef void (*VelquinGetAxisDescriptionFunc)(int32_t index, char *name,
                                               char *primary, char *secondary);
-/* Lets the user rebind axis `index`; returns true when the binding changed. */
+/* Lets the user rebind axis `index` (the row's position, which may be one
+ * past the last axis for no row at all); `secondary` is true for an
+ * activation in the "Secondary" column.  Returns true when the binding
+ * changed.  It may run a main loop of its own (a rebinding window). */
 typedef VelquinBool (*VelquinConfigureAxisFunc)(int32_t index,
                                                VelquinBool secondary);
-/* The host's resolutions; the list must stay unchanged until the dialog
- * has returned. */
+/* The host's resolutions, once per dialog; the list is read in place and
+ * must stay alive and unchanged until LoadScreenSelectorWindow returns. */
 typedef const VelquinResolutionList *(*VelquinGetResolutionsFunc)(void);
-/* Writes the current width, height and windowed flag. */
+/* Writes the current width, height and windowed flag; called only when
+ * the list has entries. */
 typedef void (*VelquinGetSelectedResolutionFunc)(int32_t *width,
                                                  int32_t *height,
                                                  VelquinBool *windowed);
+/* Called once on OK, with the resolution under the list's cursor, or,
+ * when the user left the list alone, the host's current one (the last
+ * entry equal to it), else the first entry; with an empty list, the
+ * previous dialog's fallback (640 x 480 in the first).  `windowed` is the
+ * state of the "Windowed" box.  Not called when the cursor row is no
+ * longer in the host's list. */
 typedef void (*VelquinSetSelectedResolutionFunc)(int32_t width, int32_t height,
                                                  VelquinBool windowed);
-/* The host's quality level names; read while the dialog is set up. */
+/* The host's quality level names, once per dialog; read in place only
+ * while the list is filled, before the window is shown. */
 typedef const VelquinStringList *(*VelquinGetQualityLevelsFunc)(void);
-/* Position of the current quality level, counted from 0. */
+/* Position of the current quality level, counted from 0; called only when
+ * there are names.  A position outside the list highlights no row. */
 typedef int32_t (*VelquinGetSelectedQualityLevelFunc)(void);
+/* Called on OK with the position of the row under the list's cursor; not
+ * called when the user left the list alone (the host keeps its level). */
 typedef void (*VelquinSetSelectedQualityLevelFunc)(int32_t level);
 
 /* Registers the callbacks; the last call wins.  It may also be called
  * while a dialog runs, from a callback or from the dialog's main loop: the
  * new functions are called from then on, and a null slot is skipped (a
- * getter reads as nothing there, a setter is not called). */
+ * getter reads as nothing there, a setter is not called).  All eight must
+ * be set before a dialog: LoadScreenSelectorWindow refuses otherwise. */
 void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
                            VelquinConfigureAxisFunc configureAxis,
                            VelquinGetResolutionsFunc getResolutions,
@@ -97,9 +120,25 @@ void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
                            VelquinGetSelectedQualityLevelFunc getSelectedQualityLevel,
                            VelquinSetSelectedQualityLevelFunc setSelectedQualityLevel);
 
-/* Unloading: once opened, the library stays loaded until the process ends
+/* Texts: shown texts (the title, axis texts and quality names) should be
+ * UTF-8; in one that is not, each byte that is not part of a valid
+ * sequence is shown as U+FFFD.  A null text value, or one whose address is
+ * null, reads as "".
+ *
+ * Standard output: the library prints plain lines there, with no prefix:
+ * "Preloaded type %s" for each of the twelve widget classes that it
+ * registers at every dialog's start, the reason of a refused call (one
+ * line, with a false result: "Error initializing Gtk+" without a display,
+ * "Error creating ui builder", "Error loading ui description: %s", and the
+ * lines for a call that cannot be served, below), "Couldn't find %s in
+ * main module; checking child" and "Couldn't find %s in child module;
+ * giving up" for a layout handler name that the lookups miss, and
+ * "Invalid path!" for an activation without a row.
+ *
+ * Unloading: once opened, the library stays loaded until the process ends
  * (dlclose leaves it in place), since the toolkit that it starts cannot be
- * unloaded; opening it again gives the same library.
+ * unloaded; opening it again gives the same library.  The toolkit stays
+ * started after a dialog.
  *
  * Locale: the dialog runs in the person's locale, from the environment,
  * whether or not the host called gtk_disable_setlocale().  The host's own
@@ -111,16 +150,25 @@ void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
  * other path shows no picture, without a message.  The banner is shown 576
  * pixels wide, its aspect kept, unless it would then be taller than 240:
  * then it is fitted within 576 x 240.  The icon is fitted within 256 x 256,
- * never enlarged. */
+ * never enlarged.  A relative path is taken from the process's current
+ * directory at the call. */
 
-/* Shows the dialog and runs it.  `module` is the handle under which the host
- * opened this library (dlopen).  Returns true after OK, false when the dialog
- * could not be built; Cancel and closing the window end the process with
- * status 0.  One dialog at a time: a call made while a dialog is being built
- * or runs (from inside a callback) is refused with a line on standard output
- * and false, and the open dialog goes on.  A callback may run a main loop of
- * its own (a rebinding window): the dialog ends only by its own buttons or
- * window, and ends only its own loop; a stray gtk_main_quit does not end it. */
+/* Shows the dialog and runs it.  `module` is the handle under which the
+ * host opened this library (dlopen); it is used only to look up a layout's
+ * handler names that the default lookup misses (null: the default lookup
+ * alone).  Returns true after OK, once the setters have been called; false
+ * when the dialog could not be built, with no callback called.  Cancel,
+ * Escape and closing the window end the process with exit(0) from inside
+ * the call: the host's exit handlers run, and the setters are not called.
+ *
+ * One dialog at a time: a call made while a dialog is being built or runs
+ * (from inside a callback) is refused with "A dialog is already open;
+ * LoadScreenSelectorWindow cannot be called from inside it" and false,
+ * and the open dialog goes on; a call before all eight callbacks are set
+ * is refused with "Host callbacks are not set up; call
+ * SetupVelquinCallbacks first".  A callback may run a main loop of its own
+ * (a rebinding window): the dialog ends only by its own buttons or window,
+ * and ends only its own loop; a stray gtk_main_quit does not end it. */
 VelquinBool LoadScreenSelectorWindow(void *module, const VelquinString *title,
                                      const VelquinString *iconPath,
                                      const VelquinString *bannerPath);

@@ -1,18 +1,94 @@
 /*
- * ScreenSelectorBuilder.cpp: the layout text.  It is scanned for sizes and
- * for what would make the builder abort, parsed into the builder, checked
- * for the objects, stores and views that the code relies on, and its signal
- * bindings are connected to their handlers by symbol lookup, each of the
- * library's own handlers only to a signal of its own shape.
+ * ScreenSelectorBuilder.cpp: the dialog's builder, from its creation to its
+ * release.  It gets the library's own translations, parses the layout text
+ * once ScreenSelectorLayoutScan.cpp has looked at it, is checked for the
+ * objects, stores and views that the code relies on, and has its signal
+ * bindings connected to their handlers by symbol lookup, each of the
+ * library's own exports only to a signal that it can take.
  */
-#include "ScreenSelectorPrivate.h"
+#include "ScreenSelectorBuilder.h"
+
+#include "ScreenSelector.h"
+#include "ScreenSelectorCompat.h"
+#include "ScreenSelectorLayoutScan.h"
 
 #include <dlfcn.h>
-#include <stdarg.h>
+#include <libintl.h>
 #include <stdio.h>
 #include <string.h>
 
+#include "ScreenSelectorLayout.h" /* generated from ScreenSelector.ui */
+
 USE_FIRST_GLIBC_VERSION(dlsym);
+USE_FIRST_GLIBC_VERSION(dladdr);
+
+GtkBuilder *builder;
+void *module;
+const char *ScreenSelectorUI = screenSelectorLayout;
+
+/* ------------------------------------------------------------------------
+ * Creation, with the library's translations
+ * ------------------------------------------------------------------------ */
+
+#define TEXT_DOMAIN "screen-selector"
+
+/* Relative to the installed library's folder; set by the build. */
+#ifndef SELECTOR_INSTALLED_CATALOGS
+#define SELECTOR_INSTALLED_CATALOGS "../share/locale"
+#endif
+
+/* The catalogs go with the library's own file: share/locale of the prefix
+ * it is installed in, or the locale/ folder beside it in the build tree. */
+static gchar *
+FindCatalogs(void)
+{
+    Dl_info self;
+    gchar *folder, *installed, *built;
+
+    if (!dladdr((void *) FindCatalogs, &self) || !self.dli_fname)
+        return NULL;
+    folder = g_path_get_dirname(self.dli_fname);
+    installed = g_build_filename(folder, SELECTOR_INSTALLED_CATALOGS, NULL);
+    built = g_build_filename(folder, "locale", NULL);
+    g_free(folder);
+    if (g_file_test(installed, G_FILE_TEST_IS_DIR)) {
+        g_free(built);
+        return installed;
+    }
+    g_free(installed);
+    return built;
+}
+
+/* The layout's labels in the person's language; the stock buttons follow
+ * it already through the toolkit's own catalogs.  In the C locale gettext
+ * gives every text back as it is. */
+static void
+UseLibraryTranslations(void)
+{
+    gchar *catalogs = FindCatalogs();
+
+    if (catalogs)
+        bindtextdomain(TEXT_DOMAIN, catalogs);
+    bind_textdomain_codeset(TEXT_DOMAIN, "UTF-8");
+    g_free(catalogs);
+    gtk_builder_set_translation_domain(builder, TEXT_DOMAIN);
+}
+
+gboolean
+CreateBuilder(void)
+{
+    builder = gtk_builder_new();
+    if (!builder) {
+        puts("Error creating ui builder");
+        return FALSE;
+    }
+    UseLibraryTranslations();
+    return TRUE;
+}
+
+/* ------------------------------------------------------------------------
+ * The layout text, and what the code relies on in it
+ * ------------------------------------------------------------------------ */
 
 /* The objects that the code fetches by id, with the class it uses them as.
  * A layout text that parses but lacks one of them cannot make a dialog. */
@@ -30,203 +106,6 @@ static const struct {
     { "qualityList", gtk_tree_view_get_type },
     { "qualityListStore", gtk_list_store_get_type },
 };
-
-/* Drops the builder together with every window that it made, the dialog's
- * and any other, so that nothing is left behind: after OK, after Cancel and
- * after a layout that could not make a dialog. */
-void
-ReleaseBuilder(void)
-{
-    GSList *objects = gtk_builder_get_objects(builder);
-
-    for (GSList *l = objects; l; l = l->next)
-        if (GTK_IS_WINDOW(l->data))
-            gtk_widget_destroy(GTK_WIDGET(l->data));
-    g_slist_free(objects);
-    g_object_unref(builder);
-    builder = NULL;
-}
-
-/* ---- Limits -----------------------------------------------------------
- * Far above any real layout (the built-in one is 19,484 bytes, 34 objects
- * and 12 objects deep), and far below what makes the toolkit run out of
- * memory or stack, or take minutes. */
-#define MAX_LAYOUT_BYTES (1024 * 1024)
-#define MAX_ELEMENT_DEPTH 100
-#define MAX_ELEMENTS 20000
-#define MAX_OBJECTS 2000
-#define MAX_VALUE_BYTES (64 * 1024)
-
-static gboolean
-FailLayout(GError **error, const char *format, ...) G_GNUC_PRINTF(2, 3);
-
-static gboolean
-FailLayout(GError **error, const char *format, ...)
-{
-    va_list args;
-
-    if (*error)
-        return FALSE; /* the first reason is the one reported */
-    va_start(args, format);
-    g_propagate_error(error, g_error_new_valist(GTK_BUILDER_ERROR,
-                                                GTK_BUILDER_ERROR_INVALID_VALUE,
-                                                format, args));
-    va_end(args);
-    return FALSE;
-}
-
-/* An object open in the text: its class, and what it has been given so
- * far. */
-typedef struct {
-    GType type;
-    int pages;   /* a notebook's */
-    int columns; /* a store's */
-} OpenObject;
-
-typedef struct {
-    int depth, elements, objects;
-    GArray *open;      /* OpenObject, innermost last */
-    gboolean tabChild; /* the last child element has type "tab" */
-} LayoutScan;
-
-static const gchar *
-Attribute(const gchar **names, const gchar **values, const char *wanted)
-{
-    for (; *names; names++, values++)
-        if (strcmp(*names, wanted) == 0)
-            return *values;
-    return NULL;
-}
-
-/* A container adds what it holds as widgets; views take columns, and cell
- * layouts take renderers. */
-static gboolean
-TakesOnlyWidgets(GType container)
-{
-    return g_type_is_a(container, GTK_TYPE_CONTAINER) &&
-           !g_type_is_a(container, GTK_TYPE_TREE_VIEW) &&
-           !g_type_is_a(container, GTK_TYPE_CELL_LAYOUT);
-}
-
-/* The builder would abort the process on an object of a class that cannot
- * have instances (GtkWidget, an interface), on one inside an object that
- * takes no children, and on a notebook tab before any page; a window inside
- * another widget is left half added, and crashes the first frame.  Class names
- * are resolved as the builder resolves them; unknown ones it reports
- * itself. */
-static GType
-CheckObject(GMarkupParseContext *context, LayoutScan *scan, const gchar *className,
-            GError **error)
-{
-    const GSList *stack = g_markup_parse_context_get_element_stack(context);
-    GType type = className ? gtk_builder_get_type_from_name(builder, className) : G_TYPE_INVALID;
-    OpenObject *parent =
-        scan->open->len ? &g_array_index(scan->open, OpenObject, scan->open->len - 1) : NULL;
-
-    if (type != G_TYPE_INVALID && (!g_type_is_a(type, G_TYPE_OBJECT) || G_TYPE_IS_ABSTRACT(type)))
-        FailLayout(error, "class %s cannot have objects", className);
-    if (!parent || parent->type == G_TYPE_INVALID || !stack->next ||
-        strcmp((const char *) stack->next->data, "child") != 0)
-        return type;
-    if (!g_type_is_a(parent->type, GTK_TYPE_BUILDABLE))
-        FailLayout(error, "an object inside a %s, which takes none", g_type_name(parent->type));
-    else if (g_type_is_a(type, GTK_TYPE_WINDOW))
-        FailLayout(error, "a %s inside another object", className);
-    else if (TakesOnlyWidgets(parent->type) && !g_type_is_a(type, GTK_TYPE_WIDGET))
-        FailLayout(error, "a %s inside a %s", className, g_type_name(parent->type));
-    else if (g_type_is_a(parent->type, GTK_TYPE_NOTEBOOK) && !scan->tabChild)
-        parent->pages += g_type_is_a(type, GTK_TYPE_WIDGET) && !g_type_is_a(type, GTK_TYPE_WINDOW);
-    else if (g_type_is_a(parent->type, GTK_TYPE_NOTEBOOK) && parent->pages == 0)
-        FailLayout(error, "a notebook tab without a page");
-    return type;
-}
-
-/* A store's rows of a column of unknown type, or rows before its columns,
- * abort the process. */
-static void
-CheckColumnType(const gchar *typeName, GError **error)
-{
-    if (typeName && gtk_builder_get_type_from_name(builder, typeName) == G_TYPE_INVALID)
-        FailLayout(error, "a store column of unknown type %s", typeName);
-}
-
-static void
-ScanStart(GMarkupParseContext *context, const gchar *name, const gchar **names,
-          const gchar **values, gpointer data, GError **error)
-{
-    LayoutScan *scan = (LayoutScan *) data;
-
-    scan->depth++;
-    scan->elements++;
-    if (strcmp(name, "child") == 0) {
-        const gchar *type = Attribute(names, values, "type");
-        scan->tabChild = type && strcmp(type, "tab") == 0;
-    } else if (strcmp(name, "column") == 0 && scan->open->len) {
-        CheckColumnType(Attribute(names, values, "type"), error);
-        g_array_index(scan->open, OpenObject, scan->open->len - 1).columns++;
-    } else if (strcmp(name, "data") == 0 && scan->open->len &&
-               g_array_index(scan->open, OpenObject, scan->open->len - 1).columns == 0) {
-        FailLayout(error, "rows before the columns of a store");
-    } else if (strcmp(name, "object") == 0) {
-        OpenObject object = { CheckObject(context, scan, Attribute(names, values, "class"), error),
-                              0, 0 };
-        g_array_append_val(scan->open, object);
-        scan->objects++;
-    }
-    for (const gchar **value = values; *value; value++)
-        if (strlen(*value) > MAX_VALUE_BYTES)
-            FailLayout(error, "an attribute value longer than %d bytes", MAX_VALUE_BYTES);
-    if (scan->depth > MAX_ELEMENT_DEPTH)
-        FailLayout(error, "elements nested more than %d deep", MAX_ELEMENT_DEPTH);
-    else if (scan->elements > MAX_ELEMENTS)
-        FailLayout(error, "more than %d elements", MAX_ELEMENTS);
-    else if (scan->objects > MAX_OBJECTS)
-        FailLayout(error, "more than %d objects", MAX_OBJECTS);
-}
-
-static void
-ScanEnd(GMarkupParseContext *, const gchar *name, gpointer data, GError **)
-{
-    LayoutScan *scan = (LayoutScan *) data;
-
-    scan->depth--;
-    if (strcmp(name, "object") == 0 && scan->open->len)
-        g_array_set_size(scan->open, scan->open->len - 1);
-}
-
-static void
-ScanText(GMarkupParseContext *, const gchar *, gsize length, gpointer, GError **error)
-{
-    if (length > MAX_VALUE_BYTES)
-        FailLayout(error, "a text longer than %d bytes", MAX_VALUE_BYTES);
-}
-
-/* Counts before the builder sees the text, which it would take whole, and
- * looks at each object's class.  Markup errors are left to the builder,
- * which reports them in its own words. */
-static gboolean
-ScanLayout(const char *text, size_t length, GError **error)
-{
-    static const GMarkupParser scanner = { ScanStart, ScanEnd, ScanText, NULL, NULL };
-    LayoutScan scan = { 0, 0, 0, g_array_new(FALSE, FALSE, sizeof(OpenObject)), FALSE };
-    GError *markupError = NULL;
-    GMarkupParseContext *context;
-
-    if (length > MAX_LAYOUT_BYTES)
-        return FailLayout(error, "the text is longer than %d bytes", MAX_LAYOUT_BYTES);
-    context = g_markup_parse_context_new(&scanner, (GMarkupParseFlags) 0, &scan, NULL);
-    g_markup_parse_context_parse(context, text, length, &markupError);
-    g_markup_parse_context_free(context);
-    g_array_free(scan.open, TRUE);
-    if (markupError && markupError->domain == GTK_BUILDER_ERROR) {
-        g_propagate_error(error, markupError);
-        return FALSE;
-    }
-    g_clear_error(&markupError);
-    return TRUE;
-}
-
-/* ---- What the code relies on ---------------------------------------------- */
 
 /* A truncated text parses without error but lacks objects; treat that as
  * a parse failure too. */
@@ -250,9 +129,9 @@ static const struct {
     const char *view, *store;
     int columns;
 } lists[] = {
-    { "inputList", "inputListStore", 3 },
-    { "resolutionList", "resolutionListStore", 1 },
-    { "qualityList", "qualityListStore", 1 },
+    { "inputList", "inputListStore", 3 },           /* name, primary, secondary */
+    { "resolutionList", "resolutionListStore", 1 }, /* "%d x %d" */
+    { "qualityList", "qualityListStore", 1 },       /* the level's name */
 };
 
 static gboolean
@@ -317,7 +196,7 @@ LoadLayout(void)
 
     if (!text)
         FailLayout(&error, "no layout text");
-    else if (ScanLayout(text, length, &error) &&
+    else if (ScanLayout(builder, text, length, &error) &&
              gtk_builder_add_from_string(builder, text, length, &error) &&
              CheckRequiredObjects(&error))
         CheckLists(&error);
@@ -329,67 +208,27 @@ LoadLayout(void)
     return FALSE;
 }
 
-/* ---- Signal bindings ------------------------------------------------------- */
+/* ------------------------------------------------------------------------
+ * Signal bindings
+ * ------------------------------------------------------------------------ */
 
-/* What a handler of the library can take: its own parameters and result. */
-typedef enum {
-    SHAPE_CLICKED,      /* no parameters, no result */
-    SHAPE_EVENT,        /* one GdkEvent, a boolean result */
-    SHAPE_ROW_ACTIVATED /* a GtkTreeView's path and column, no result */
-} SignalShape;
-
+/* Whether a signal has the parameters and result that the handlers of
+ * `signals` (HANDLES_*) take. */
 static gboolean
-HasShape(const GSignalQuery *query, SignalShape shape)
+HasShape(const GSignalQuery *query, unsigned signals)
 {
     GType result = query->return_type & ~G_SIGNAL_TYPE_STATIC_SCOPE;
     GType first = query->n_params > 0 ? query->param_types[0] & ~G_SIGNAL_TYPE_STATIC_SCOPE : 0;
     GType second = query->n_params > 1 ? query->param_types[1] & ~G_SIGNAL_TYPE_STATIC_SCOPE : 0;
 
-    switch (shape) {
-    case SHAPE_CLICKED:
-        return result == G_TYPE_NONE && query->n_params == 0;
-    case SHAPE_EVENT:
-        return result == G_TYPE_BOOLEAN && query->n_params == 1 && first == GDK_TYPE_EVENT;
-    case SHAPE_ROW_ACTIVATED:
-        return result == G_TYPE_NONE && query->n_params == 2 &&
-               g_type_is_a(query->itype, GTK_TYPE_TREE_VIEW) &&
-               first == GTK_TYPE_TREE_PATH && second == GTK_TYPE_TREE_VIEW_COLUMN;
-    }
-    return FALSE;
-}
-
-/* Whether a binding of `handler` to this signal can work.  Only the
- * library's own exports are judged: a host that names functions of its
- * own in a layout of its own vouches for them. */
-static gboolean
-IsLibraryHandler(GCallback handler)
-{
-    return handler == (GCallback) OnScreenSelectorOK ||
-           handler == (GCallback) OnScreenSelectorQuit ||
-           handler == (GCallback) OnInputListRowActivated;
-}
-
-static gboolean
-HandlerFitsSignal(GCallback handler, GObject *object, const gchar *signalName)
-{
-    GSignalQuery query;
-    guint id;
-    GQuark detail;
-
-    if (IsLibraryHandler(handler)) {
-        if (!g_signal_parse_name(signalName, G_OBJECT_TYPE(object), &id, &detail, TRUE))
-            return FALSE;
-        g_signal_query(id, &query);
-        if (handler == (GCallback) OnScreenSelectorOK)
-            return HasShape(&query, SHAPE_CLICKED);
-        if (handler == (GCallback) OnScreenSelectorQuit)
-            return HasShape(&query, SHAPE_CLICKED) || HasShape(&query, SHAPE_EVENT);
-        return HasShape(&query, SHAPE_ROW_ACTIVATED);
-    }
-    /* The entry points and the layout pointer are no handlers at all. */
-    return handler != (GCallback) LoadScreenSelectorWindow &&
-           handler != (GCallback) SetupVelquinCallbacks &&
-           handler != (GCallback) (void *) &ScreenSelectorUI;
+    if ((signals & HANDLES_CLICKED) && result == G_TYPE_NONE && query->n_params == 0)
+        return TRUE;
+    if ((signals & HANDLES_EVENT) && result == G_TYPE_BOOLEAN && query->n_params == 1 &&
+        first == GDK_TYPE_EVENT)
+        return TRUE;
+    return (signals & HANDLES_ROW_ACTIVATED) && result == G_TYPE_NONE &&
+           query->n_params == 2 && g_type_is_a(query->itype, GTK_TYPE_TREE_VIEW) &&
+           first == GTK_TYPE_TREE_PATH && second == GTK_TYPE_TREE_VIEW_COLUMN;
 }
 
 /* The bindings are checked all before any is connected, so that a layout
@@ -404,9 +243,50 @@ typedef struct {
 } Binding;
 
 typedef struct {
+    const LayoutHandler *exports;
+    size_t count;
     GArray *bindings;
     GError *error;
 } BindingList;
+
+/* The export named `name`, or null. */
+static const LayoutHandler *
+FindExportNamed(const BindingList *list, const char *name)
+{
+    for (size_t i = 0; i < list->count; i++)
+        if (strcmp(list->exports[i].name, name) == 0)
+            return &list->exports[i];
+    return NULL;
+}
+
+/* The export at `handler`, or null for a function that is not the
+ * library's. */
+static const LayoutHandler *
+FindExport(const BindingList *list, GCallback handler)
+{
+    for (size_t i = 0; i < list->count; i++)
+        if (list->exports[i].address == (void *) handler)
+            return &list->exports[i];
+    return NULL;
+}
+
+/* Only the library's own exports are judged: a host that names functions
+ * of its own in a layout of its own vouches for them. */
+static gboolean
+HandlerFitsSignal(const LayoutHandler *export_, GObject *object, const gchar *signalName)
+{
+    GSignalQuery query;
+    guint id;
+    GQuark detail;
+
+    if (!export_)
+        return TRUE;
+    if (!export_->signals ||
+        !g_signal_parse_name(signalName, G_OBJECT_TYPE(object), &id, &detail, TRUE))
+        return FALSE;
+    g_signal_query(id, &query);
+    return HasShape(&query, export_->signals);
+}
 
 static GCallback
 LookUpHandler(const gchar *handlerName)
@@ -428,15 +308,20 @@ ConnectSignals(GtkBuilder *, GObject *object, const gchar *signalName,
                GConnectFlags flags, gpointer userData)
 {
     BindingList *list = (BindingList *) userData;
+    const LayoutHandler *export_;
     GCallback handler;
     Binding binding;
 
     if (list->error)
         return;
-    handler = LookUpHandler(handlerName);
+    /* The library's own names are its own handlers, even where another
+     * copy of the library comes first in the process's lookup order. */
+    export_ = FindExportNamed(list, handlerName);
+    handler = export_ ? (GCallback) export_->address : LookUpHandler(handlerName);
     if (!handler)
         return;
-    if (!HandlerFitsSignal(handler, object, signalName)) {
+    export_ = FindExport(list, handler);
+    if (!HandlerFitsSignal(export_, object, signalName)) {
         FailLayout(&list->error, "handler %s cannot be bound to signal \"%s\" of %s",
                    handlerName, signalName, G_OBJECT_TYPE_NAME(object));
         return;
@@ -446,7 +331,7 @@ ConnectSignals(GtkBuilder *, GObject *object, const gchar *signalName,
     binding.handler = handler;
     binding.connectObject = connectObject;
     binding.flags = flags;
-    binding.ours = IsLibraryHandler(handler);
+    binding.ours = export_ != NULL;
     g_array_append_val(list->bindings, binding);
 }
 
@@ -469,9 +354,9 @@ ConnectBinding(const Binding *binding)
 }
 
 gboolean
-ConnectLayoutSignals(void)
+ConnectLayoutSignals(const LayoutHandler *exports, size_t count)
 {
-    BindingList list = { g_array_new(FALSE, FALSE, sizeof(Binding)), NULL };
+    BindingList list = { exports, count, g_array_new(FALSE, FALSE, sizeof(Binding)), NULL };
 
     gtk_builder_connect_signals_full(builder, ConnectSignals, &list);
     for (guint i = 0; i < list.bindings->len; i++) {
@@ -486,4 +371,31 @@ ConnectLayoutSignals(void)
     PrintLayoutError(list.error);
     ReleaseBuilder();
     return FALSE;
+}
+
+/* ------------------------------------------------------------------------
+ * Objects, and the release
+ * ------------------------------------------------------------------------ */
+
+GtkWidget *
+LayoutWidget(const char *id, GType type)
+{
+    GObject *object = gtk_builder_get_object(builder, id);
+
+    return object && G_TYPE_CHECK_INSTANCE_TYPE(object, type) ? GTK_WIDGET(object) : NULL;
+}
+
+/* After OK, after Cancel and after a layout that could not make a dialog,
+ * nothing that the layout made is left behind. */
+void
+ReleaseBuilder(void)
+{
+    GSList *objects = gtk_builder_get_objects(builder);
+
+    for (GSList *l = objects; l; l = l->next)
+        if (GTK_IS_WINDOW(l->data))
+            gtk_widget_destroy(GTK_WIDGET(l->data));
+    g_slist_free(objects);
+    g_object_unref(builder);
+    builder = NULL;
 }

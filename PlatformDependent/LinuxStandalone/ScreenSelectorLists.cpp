@@ -1,14 +1,12 @@
 /*
  * ScreenSelectorLists.cpp: what the three lists of the dialog share: their
- * text columns, column widths from the pixel widths of their texts, fixed
- * row heights for long lists, the highlighted row and the cursor.
+ * text columns, the one sequence that fills each of them and sizes its
+ * columns, the highlighted row and the cursor.
  */
-#include "ScreenSelectorPrivate.h"
+#include "ScreenSelectorLists.h"
 
 #include <string.h>
 
-/* Appends a one-text column; the resolution and quality lists each have
- * exactly one, the input list three. */
 void
 AppendTextColumn(GtkTreeView *view, const char *title, int storeColumn)
 {
@@ -19,497 +17,60 @@ AppendTextColumn(GtkTreeView *view, const char *title, int storeColumn)
     gtk_tree_view_append_column(view, column);
 }
 
+
 /* ------------------------------------------------------------------------
- * Text widths in a list's font
- *
- * A list in fixed-height mode does not measure its rows, so its columns
- * must be given the width of their widest text.  Measuring a text with
- * Pango costs about 10 us; 100,000 of them would cost a second.  A column
- * of up to FIRST_TEXTS texts measures each one.  A longer one estimates
- * each text from a table of the font's advances: for each pair of
- * characters, the first one's advance when the second follows (kerning
- * included), read from the glyphs of one line that holds every pair of
- * the characters seen (a few thousand characters, laid out once, and again
- * when a text brings a new kind of character).  The texts with the
- * WIDTH_CANDIDATES highest estimates are measured at the end, and a text
- * left unmeasured counts as its estimate plus ESTIMATE_MARGIN, for what
- * pairs cannot tell (ligatures, rounding: within a pixel in the fonts
- * seen).
+ * Filling a list
  * ------------------------------------------------------------------------ */
 
-/* Up to this many texts, a column's texts are measured one by one: the
- * table would cost more. */
-#define FIRST_TEXTS 128
-#define ESTIMATE_MARGIN (2 * PANGO_SCALE)
-#define LAST_ADVANCES (PRINTABLES * PRINTABLES)
-/* Far beyond any screen, and still clear of overflow with the margin. */
-#define LONGEST_ESTIMATE (G_MAXINT / 4)
-
-/* Printable ASCII is drawn in one line of one font: rows of such texts all
- * have the same height. */
-static gboolean
-IsPrintableAscii(unsigned char c)
-{
-    return c >= ' ' && c <= '~';
-}
-
-static gboolean
-IsPlainAscii(const char *text)
-{
-    for (const unsigned char *c = (const unsigned char *) text; *c; c++)
-        if (!IsPrintableAscii(*c))
-            return FALSE;
-    return TRUE;
-}
-
-/* IsPlainAscii, noting the text's characters for the font's table. */
-static gboolean
-NoteCharacters(ListFont *font, const char *text)
-{
-    for (const unsigned char *c = (const unsigned char *) text; *c; c++) {
-        if (!IsPrintableAscii(*c))
-            return FALSE;
-        font->seen[*c - ' '] = TRUE;
-    }
-    return TRUE;
-}
-
-/* A plain ASCII text's width in Pango units, as the list's text cells lay
- * it out.  It holds no line break, so one paragraph is the same layout,
- * made a quarter faster. */
-static gint
-MeasureText(PangoLayout *layout, const char *text)
-{
-    PangoRectangle logical;
-
-    pango_layout_set_single_paragraph_mode(layout, TRUE);
-    pango_layout_set_text(layout, text, -1);
-    pango_layout_get_extents(layout, NULL, &logical);
-    return logical.x + logical.width;
-}
-
-/* A layout in the font, made when first needed: a list that the toolkit
- * measures needs none. */
-static PangoLayout *
-FontLayout(ListFont *font)
-{
-    if (!font->layout) {
-        gtk_widget_ensure_style(GTK_WIDGET(font->view));
-        font->layout = gtk_widget_create_pango_layout(GTK_WIDGET(font->view), NULL);
-    }
-    return font->layout;
-}
-
-/* Every ordered pair of the `count` characters once, in count * count + 1
- * characters: a de Bruijn sequence, made of the Lyndon words of length 1
- * and 2 in order. */
-static GString *
-EveryPair(const char *alphabet, int count)
-{
-    GString *text = g_string_sized_new(count * count + 1);
-
-    for (int a = 0; a < count; a++) {
-        g_string_append_c(text, alphabet[a]);
-        for (int b = a + 1; b < count; b++) {
-            g_string_append_c(text, alphabet[a]);
-            g_string_append_c(text, alphabet[b]);
-        }
-    }
-    g_string_append_c(text, alphabet[0]);
-    return text;
-}
-
-/* How many characters each glyph cluster of a line covers, by the index
- * of its first character (zero for the others), and the cluster's width;
- * the line must hold one-byte characters only.  False if the line's
- * glyphs are not in the order of its characters. */
-static gboolean
-MeasureClusters(PangoLayoutLine *line, int length, int *chars, gint *widths)
-{
-    int start = -1;
-
-    memset(chars, 0, length * sizeof *chars);
-    memset(widths, 0, length * sizeof *widths);
-    for (GSList *r = line->runs; r; r = r->next) {
-        PangoGlyphItem *run = (PangoGlyphItem *) r->data;
-        for (int g = 0; g < run->glyphs->num_glyphs; g++) {
-            int at = run->item->offset + run->glyphs->log_clusters[g];
-            if (at < start || at >= length)
-                return FALSE;
-            if (at > start) {
-                if (start >= 0)
-                    chars[start] = at - start;
-                start = at;
-            }
-            widths[start] += run->glyphs->glyphs[g].geometry.width;
-        }
-    }
-    if (start < 0)
-        return FALSE;
-    chars[start] = length - start;
-    return TRUE;
-}
-
-/* Each character's advance with nothing after it, one line each, into
- * advances[LAST_ADVANCES + c]. */
-static gboolean
-MeasureLastAdvances(PangoLayout *layout, const char *alphabet, int count, gint *advances)
-{
-    GString *text = g_string_sized_new(2 * count);
-    PangoRectangle logical;
-    int c = 0;
-
-    for (int i = 0; i < count; i++) {
-        g_string_append_c(text, alphabet[i]);
-        g_string_append_c(text, '\n');
-    }
-    pango_layout_set_single_paragraph_mode(layout, FALSE);
-    pango_layout_set_text(layout, text->str, (int) text->len - 1);
-    for (GSList *line = pango_layout_get_lines(layout); line && c < count;
-         line = line->next, c++) {
-        pango_layout_line_get_extents((PangoLayoutLine *) line->data, NULL, &logical);
-        advances[LAST_ADVANCES + (alphabet[c] - ' ')] = logical.x + logical.width;
-    }
-    g_string_free(text, TRUE);
-    return c == count;
-}
-
-/* advances[a * PRINTABLES + b]: character a's advance before b.  A
- * character that Pango joined with the next (a ligature) has no advance of
- * its own there: such pairs count the character's advance alone, which is
- * no less than its share of the joined glyph in the fonts seen. */
-static gboolean
-MeasurePairAdvances(PangoLayout *layout, const char *alphabet, int count, gint *advances)
-{
-    GString *text = EveryPair(alphabet, count);
-    int length = (int) text->len;
-    int *chars = g_new(int, length);
-    gint *widths = g_new(gint, length);
-    gboolean measured;
-
-    pango_layout_set_single_paragraph_mode(layout, TRUE);
-    pango_layout_set_text(layout, text->str, length);
-    measured = pango_layout_get_line_count(layout) == 1 &&
-               MeasureClusters(pango_layout_get_line(layout, 0), length, chars, widths);
-    for (int i = 0; measured && i + 1 < length; i++) {
-        int a = text->str[i] - ' ', b = text->str[i + 1] - ' ';
-        advances[a * PRINTABLES + b] =
-            chars[i] == 1 ? widths[i] : advances[LAST_ADVANCES + a];
-    }
-    g_free(chars);
-    g_free(widths);
-    g_string_free(text, TRUE);
-    return measured;
-}
-
-/* (Re)makes the table for the characters seen so far; false, and no more
- * estimates, if Pango's glyphs cannot be read that way. */
-static gboolean
-MeasureAdvances(ListFont *font)
-{
-    char alphabet[PRINTABLES];
-    int count = 0;
-
-    for (int c = 0; c < PRINTABLES; c++) {
-        font->inTable[c] = font->seen[c];
-        if (font->seen[c])
-            alphabet[count++] = (char) (' ' + c);
-    }
-    if (!font->advances)
-        font->advances = g_new(gint, LAST_ADVANCES + PRINTABLES);
-    if (count == 0 ||
-        (MeasureLastAdvances(FontLayout(font), alphabet, count, font->advances) &&
-         MeasurePairAdvances(FontLayout(font), alphabet, count, font->advances)))
-        return TRUE;
-    font->noAdvances = TRUE;
-    return FALSE;
-}
-
-/* A plain ASCII text's width from the table, in Pango units (at most
- * LONGEST_ESTIMATE); -1 when the table lacks one of its characters. */
-static gint
-EstimateText(const ListFont *font, const unsigned char *text)
-{
-    const gint *advances = font->advances;
-    gint64 width = 0;
-
-    if (!*text)
-        return 0;
-    for (; text[1]; text++) {
-        if (!font->inTable[text[0] - ' '])
-            return -1;
-        width += advances[(text[0] - ' ') * PRINTABLES + (text[1] - ' ')];
-    }
-    if (!font->inTable[text[0] - ' '])
-        return -1;
-    width += advances[LAST_ADVANCES + (text[0] - ' ')];
-    return (gint) CLAMP(width, 0, LONGEST_ESTIMATE);
-}
-
-/* Digits, capitals, small letters, or another sign. */
-static int
-KindOf(int c)
-{
-    return g_ascii_isdigit(c) ? 1 : g_ascii_isupper(c) ? 2 : g_ascii_islower(c) ? 3 : 0;
-}
-
-/* Adds the characters of the text that the table lacks to `seen`, with
- * all of their kind, so that a long list remakes its table only a few
- * times. */
-static void
-SeeKindsOf(ListFont *font, const unsigned char *text)
-{
-    for (; *text; text++)
-        if (!font->inTable[*text - ' '])
-            for (int c = ' '; c <= '~'; c++)
-                if (KindOf(c) == KindOf(*text))
-                    font->seen[c - ' '] = TRUE;
-}
-
-/* The estimate of a text, the table made or widened as needed; -1 when
- * there can be no estimate. */
-static gint
-EstimateWithTable(ListFont *font, const char *text)
-{
-    gint estimate;
-
-    if (font->noAdvances || (!font->advances && !MeasureAdvances(font)))
-        return -1;
-    estimate = EstimateText(font, (const unsigned char *) text);
-    if (estimate >= 0)
-        return estimate;
-    SeeKindsOf(font, (const unsigned char *) text);
-    if (!MeasureAdvances(font))
-        return -1;
-    return EstimateText(font, (const unsigned char *) text);
-}
-
-/* The font that the view's text cells draw with. */
 void
-OpenListFont(ListFont *font, GtkTreeView *view)
+StartListFill(ListFill *fill, GtkTreeView *view, GtkListStore *store, int columns)
 {
-    memset(font, 0, sizeof *font);
-    font->view = view;
+    fill->view = view;
+    fill->store = store;
+    fill->columns = columns;
+    fill->plain = TRUE;
+    OpenListFont(&fill->font, view);
+    for (int c = 0; c < columns; c++)
+        StartColumnTexts(&fill->widths[c], &fill->font, GTK_TREE_MODEL(store), c);
 }
 
+/* Once a text is not plain ASCII the list is measured by the toolkit, and
+ * the texts need not be noted any more. */
 void
-CloseListFont(ListFont *font)
+AppendListRow(ListFill *fill, const char *const texts[], GtkTreeIter *row)
 {
-    if (font->layout)
-        g_object_unref(font->layout);
-    g_free(font->advances);
-}
-
-void
-StartColumnTexts(ColumnTexts *texts, ListFont *font, GtkTreeModel *model, int storeColumn)
-{
-    memset(texts, 0, sizeof *texts);
-    texts->font = font;
-    texts->model = model;
-    texts->storeColumn = storeColumn;
-    texts->unmeasured = -1;
-}
-
-/* Keeps the row among the candidates if its estimate is one of the highest
- * so far; a row that drops out (or never gets in) raises `unmeasured`. */
-static void
-KeepCandidate(ColumnTexts *texts, GtkTreeIter *row, gint estimate)
-{
-    int lowest = 0;
-
-    if (texts->candidates < WIDTH_CANDIDATES) {
-        texts->rows[texts->candidates] = *row;
-        texts->estimates[texts->candidates++] = estimate;
-        return;
-    }
-    for (int i = 1; i < WIDTH_CANDIDATES; i++)
-        if (texts->estimates[i] < texts->estimates[lowest])
-            lowest = i;
-    if (estimate <= texts->estimates[lowest]) {
-        texts->unmeasured = MAX(texts->unmeasured, estimate);
-        return;
-    }
-    texts->unmeasured = MAX(texts->unmeasured, texts->estimates[lowest]);
-    texts->rows[lowest] = *row;
-    texts->estimates[lowest] = estimate;
-}
-
-static void
-EstimateOrMeasure(ColumnTexts *texts, const char *text, GtkTreeIter *row)
-{
-    gint estimate = EstimateWithTable(texts->font, text);
-
-    if (estimate >= 0)
-        KeepCandidate(texts, row, estimate);
+    if (fill->columns == 1)
+        gtk_list_store_insert_with_values(fill->store, row, -1, 0, texts[0], -1);
     else
-        texts->widest = MAX(texts->widest, MeasureText(FontLayout(texts->font), text));
+        gtk_list_store_insert_with_values(fill->store, row, -1, 0, texts[0], 1, texts[1], 2,
+                                          texts[2], -1);
+    for (int c = 0; fill->plain && c < fill->columns; c++)
+        fill->plain = NoteColumnText(&fill->widths[c], texts[c], row);
 }
 
-/* Calls `take` for the column's first FIRST_TEXTS texts, read back from the
- * model. */
-static void
-TakeFirstTexts(ColumnTexts *texts, void (*take)(ColumnTexts *, const char *, GtkTreeIter *))
-{
-    GtkTreeIter row = texts->firstRow;
-
-    for (gint i = 0; i < MIN(texts->texts, FIRST_TEXTS); i++) {
-        gchar *text = NULL;
-        gtk_tree_model_get(texts->model, &row, texts->storeColumn, &text, -1);
-        take(texts, text ? text : "", &row);
-        g_free(text);
-        if (!gtk_tree_model_iter_next(texts->model, &row))
-            break;
-    }
-}
-
-static void
-MeasureOnly(ColumnTexts *texts, const char *text, GtkTreeIter *)
-{
-    texts->widest = MAX(texts->widest, MeasureText(FontLayout(texts->font), text));
-}
-
-/* Takes a text of the column, in model row `row`, into its width.  Of the
- * first FIRST_TEXTS only the characters are noted, for the table that a
- * longer list then needs; a short one measures them at the end.  False
- * for a text that is not plain ASCII: such rows may differ in height, and
- * the list keeps measuring every row. */
-gboolean
-NoteColumnText(ColumnTexts *texts, const char *text, GtkTreeIter *row)
-{
-    if (!NoteCharacters(texts->font, text))
-        return FALSE;
-    if (texts->texts++ == 0)
-        texts->firstRow = *row;
-    if (texts->texts <= FIRST_TEXTS)
-        return TRUE;
-    if (texts->texts == FIRST_TEXTS + 1)
-        TakeFirstTexts(texts, EstimateOrMeasure);
-    EstimateOrMeasure(texts, text, row);
-    return TRUE;
-}
-
-gboolean
-HasFewTexts(const ColumnTexts *texts)
-{
-    return texts->texts <= FIRST_TEXTS;
-}
-
-/* The widest text's width in pixels: a short list's texts or the
- * candidates measured, the rest bounded by their estimates. */
-static gint
-WidestText(ColumnTexts *texts)
-{
-    gint widest;
-
-    if (HasFewTexts(texts))
-        TakeFirstTexts(texts, MeasureOnly);
-    widest = texts->widest;
-    for (int i = 0; i < texts->candidates; i++) {
-        gchar *text = NULL;
-        gtk_tree_model_get(texts->model, &texts->rows[i], texts->storeColumn, &text, -1);
-        widest = MAX(widest, MeasureText(FontLayout(texts->font), text ? text : ""));
-        g_free(text);
-    }
-    if (texts->unmeasured >= 0)
-        widest = MAX(widest, texts->unmeasured + ESTIMATE_MARGIN);
-    return PANGO_PIXELS_CEIL(MIN(widest, LONGEST_ESTIMATE));
-}
-
-/* ------------------------------------------------------------------------
- * Column widths and row heights
- * ------------------------------------------------------------------------ */
-
-/* What a column needs for a text `textWidth` pixels wide: the renderer's
- * padding, the focus line on both sides and the view's separator, as the
- * view counts them when it measures rows; and a shown header's button. */
-static gint
-ColumnWidthFor(GtkTreeView *view, GtkTreeViewColumn *column, gint textWidth)
-{
-    GList *cells = gtk_tree_view_column_get_cell_renderers(column);
-    gint xpad = 0, separator = 0, focusLine = 0, width;
-
-    if (cells)
-        g_object_get(cells->data, "xpad", &xpad, NULL);
-    g_list_free(cells);
-    gtk_widget_style_get(GTK_WIDGET(view), "horizontal-separator", &separator,
-                         "focus-line-width", &focusLine, NULL);
-    width = textWidth + 2 * xpad + 2 * focusLine + separator;
-    if (gtk_tree_view_get_headers_visible(view) && column->button) {
-        GtkRequisition header;
-        gtk_widget_size_request(column->button, &header);
-        width = MAX(width, header.width);
-    }
-    return width;
-}
-
-/* Gives view column `position` the width of the texts noted for it. */
 void
-FitColumnToTexts(GtkTreeView *view, int position, ColumnTexts *texts)
+FinishListFill(ListFill *fill, ListSizing sizing)
 {
-    GtkTreeViewColumn *column = gtk_tree_view_get_column(view, position);
-    gint width = ColumnWidthFor(view, column, WidestText(texts));
-
-    gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
-    gtk_tree_view_column_set_fixed_width(column, width);
-}
-
-/* For a list whose columns all have their fixed widths and whose rows all
- * have the first row's height: the view then need not measure every row
- * before it settles, which takes seconds for 100,000 rows.  A text wider
- * than the list still scrolls sideways to its end, since the columns are
- * as wide as their widest texts. */
-void
-UseFixedRowHeights(GtkTreeView *view)
-{
-    gtk_tree_view_set_fixed_height_mode(view, TRUE);
-}
-
-/* Every row measured again, every column sized to its content. */
-static void
-UseMeasuredRows(GtkTreeView *view)
-{
-    GList *columns = gtk_tree_view_get_columns(view);
-
-    gtk_tree_view_set_fixed_height_mode(view, FALSE);
-    /* The rows' sizes from fixed mode are not measured ones; the toolkit
-     * forgets them only for columns that are not yet autosized. */
-    gtk_tree_view_columns_autosize(view);
-    for (GList *c = columns; c; c = c->next)
-        gtk_tree_view_column_set_sizing(GTK_TREE_VIEW_COLUMN(c->data),
-                                        GTK_TREE_VIEW_COLUMN_AUTOSIZE);
-    g_list_free(columns);
-}
-
-/* A text that came after the widths were set: a fixed column grows to take
- * it whole; a text that may change the row's height sends the list back
- * to measuring every row. */
-void
-FitFixedColumnToText(GtkTreeView *view, int position, const char *text)
-{
-    GtkTreeViewColumn *column = gtk_tree_view_get_column(view, position);
-    ListFont font;
-    gint width;
-
-    if (!gtk_tree_view_get_fixed_height_mode(view) || !column)
-        return;
-    if (!IsPlainAscii(text)) {
-        UseMeasuredRows(view);
-        return;
+    gtk_tree_view_set_model(fill->view, GTK_TREE_MODEL(fill->store));
+    if (fill->plain && (sizing == SIZE_PLAIN_LISTS || !HasFewTexts(&fill->widths[0]))) {
+        for (int c = 0; c < fill->columns; c++)
+            FitColumnToTexts(fill->view, c, &fill->widths[c]);
+        UseFixedRowHeights(fill->view);
     }
-    OpenListFont(&font, view);
-    width = ColumnWidthFor(view, column,
-                           PANGO_PIXELS_CEIL(MeasureText(FontLayout(&font), text)));
-    CloseListFont(&font);
-    if (width > gtk_tree_view_column_get_fixed_width(column))
-        gtk_tree_view_column_set_fixed_width(column, width);
+    CloseListFont(&fill->font);
+}
+
+void
+FitColumnsToRow(GtkTreeView *view, const char *const texts[], int columns)
+{
+    for (int c = 0; c < columns; c++)
+        FitFixedColumnToText(view, c, texts[c]);
 }
 
 /* ------------------------------------------------------------------------
  * Selection and cursor
  * ------------------------------------------------------------------------ */
 
-/* Marks the host's current value: selected and scrolled into view, but
- * without a cursor, so that OK can tell whether the user picked a row. */
 void
 HighlightRow(GtkTreeView *view, GtkListStore *store, GtkTreeIter *row)
 {
@@ -521,8 +82,6 @@ HighlightRow(GtkTreeView *view, GtkListStore *store, GtkTreeIter *row)
     gtk_tree_path_free(path);
 }
 
-/* False when the list has no cursor; otherwise *row is the cursor row's
- * position, or -1 for a path without one. */
 gboolean
 GetCursorRow(GtkTreeView *view, gint *row)
 {

@@ -1,13 +1,19 @@
 /*
  * ScreenSelectorPages.cpp: the dialog's three pages, in the order that
  * they are set up: the input list, then the resolution and quality lists
- * of the "Graphics" tab.
+ * of the "Graphics" tab.  Each fills its list from the host, marks the
+ * host's current value, and hands the user's choice back on OK.
  */
-#include "ScreenSelectorPrivate.h"
+#include "ScreenSelectorPages.h"
 
+#include "ScreenSelectorBuilder.h"
+#include "ScreenSelectorHost.h"
+#include "ScreenSelectorLists.h"
+
+#include <stdio.h>
 #include <string.h>
 
-GList *listColumns;                              /* the input list's columns */
+GList *listColumns;
 static const VelquinResolutionList *resolutions; /* the host's, read in place */
 /* What OK hands back when the resolution list has no cursor; kept from one
  * dialog to the next. */
@@ -18,25 +24,28 @@ static gint32 defaultHeight = 480;
  * Input page
  * ------------------------------------------------------------------------ */
 
+/* The host is asked about axes 0 to 9999 at most: its list ends there. */
 #define MAX_AXES 10000
+
+/* An axis's three texts, each the store column and the view column that
+ * shows it. */
+enum { AXIS_NAME, AXIS_PRIMARY, AXIS_SECONDARY, AXIS_TEXTS };
+
+/* The three axis description buffers, by AXIS_* column. */
+typedef struct {
+    char text[AXIS_TEXTS][VELQUIN_AXIS_TEXT_SIZE];
+} AxisTexts;
 
 void
 SetupInputList(void)
 {
-    static const char *const titles[] = { "Control", "Primary", "Secondary" };
+    static const char *const titles[AXIS_TEXTS] = { "Control", "Primary", "Secondary" };
     GtkTreeView *view = GTK_TREE_VIEW(gtk_builder_get_object(builder, "inputList"));
 
-    for (int i = 0; i < 3; i++)
-        AppendTextColumn(view, titles[i], i);
+    for (int c = 0; c < AXIS_TEXTS; c++)
+        AppendTextColumn(view, titles[c], c);
     listColumns = gtk_tree_view_get_columns(view);
 }
-
-/* The three axis description buffers. */
-typedef struct {
-    char name[VELQUIN_AXIS_TEXT_SIZE];
-    char primary[VELQUIN_AXIS_TEXT_SIZE];
-    char secondary[VELQUIN_AXIS_TEXT_SIZE];
-} AxisTexts;
 
 /* Asks the host for axis `index` into buffers that hold no text the host
  * did not write this time (see ClearAxisTexts); false when it has no such
@@ -44,14 +53,14 @@ typedef struct {
 static gboolean
 ReadAxis(gint32 index, AxisTexts *texts)
 {
-    CallGetAxisDescription(index, texts->name, texts->primary, texts->secondary);
-    if (texts->name[0] == '\0')
+    CallGetAxisDescription(index, texts->text[AXIS_NAME], texts->text[AXIS_PRIMARY],
+                           texts->text[AXIS_SECONDARY]);
+    if (texts->text[AXIS_NAME][0] == '\0')
         return FALSE;
 
     /* A host that fills a buffer to the end gets it cut, not over-read. */
-    texts->name[sizeof texts->name - 1] = '\0';
-    texts->primary[sizeof texts->primary - 1] = '\0';
-    texts->secondary[sizeof texts->secondary - 1] = '\0';
+    for (int c = 0; c < AXIS_TEXTS; c++)
+        texts->text[c][VELQUIN_AXIS_TEXT_SIZE - 1] = '\0';
     return TRUE;
 }
 
@@ -64,81 +73,31 @@ ReadAxis(gint32 index, AxisTexts *texts)
 static void
 ClearAxisTexts(AxisTexts *texts)
 {
-    memset(texts->name, 0, strlen(texts->name));
-    memset(texts->primary, 0, strlen(texts->primary));
-    memset(texts->secondary, 0, strlen(texts->secondary));
+    for (int c = 0; c < AXIS_TEXTS; c++)
+        memset(texts->text[c], 0, strlen(texts->text[c]));
 }
 
 /* The texts as the row shows them: valid UTF-8, repaired copies in
- * copies[] for the caller to free. */
+ * copies[] for the caller to free with FreeAxisCopies. */
 static void
-ShownAxisTexts(const AxisTexts *texts, const char *shown[3], gchar *copies[3])
+ShownAxisTexts(const AxisTexts *texts, const char *shown[AXIS_TEXTS],
+               gchar *copies[AXIS_TEXTS])
 {
-    shown[0] = ShownText(texts->name, &copies[0]);
-    shown[1] = ShownText(texts->primary, &copies[1]);
-    shown[2] = ShownText(texts->secondary, &copies[2]);
+    for (int c = 0; c < AXIS_TEXTS; c++)
+        shown[c] = ShownText(texts->text[c], &copies[c]);
 }
 
 static void
-FreeAxisCopies(gchar *copies[3])
+FreeAxisCopies(gchar *copies[AXIS_TEXTS])
 {
-    for (int i = 0; i < 3; i++)
-        g_free(copies[i]);
-}
-
-/* A rebound axis's new texts: the fixed columns grow to show them whole,
- * or the list measures its rows again for texts that are not plain ASCII. */
-static void
-FitInputColumns(const AxisTexts *texts)
-{
-    GtkTreeView *view = GTK_TREE_VIEW(gtk_builder_get_object(builder, "inputList"));
-
-    FitFixedColumnToText(view, 0, texts->name);
-    FitFixedColumnToText(view, 1, texts->primary);
-    FitFixedColumnToText(view, 2, texts->secondary);
-}
-
-/* Reloads one row from the host, after a rebinding. */
-static gboolean
-LoadInputRow(gint32 index, GtkListStore *store, GtkTreeIter *row)
-{
-    AxisTexts texts;
-    const char *shown[3];
-    gchar *copies[3];
-
-    memset(&texts, 0, sizeof texts);
-    if (!ReadAxis(index, &texts))
-        return FALSE;
-    ShownAxisTexts(&texts, shown, copies);
-    gtk_list_store_set(store, row, 0, shown[0], 1, shown[1], 2, shown[2], -1);
-    FreeAxisCopies(copies);
-    FitInputColumns(&texts);
-    return TRUE;
-}
-
-/* Appends the row of an axis with its texts in one step, so that the view
- * hears of it once, and notes the texts in widths[] (if any); false when
- * a text is not plain ASCII, or without widths. */
-static gboolean
-AppendInputRow(GtkListStore *store, const AxisTexts *texts, ColumnTexts widths[3])
-{
-    const char *shown[3];
-    gchar *copies[3];
-    GtkTreeIter row;
-
-    ShownAxisTexts(texts, shown, copies);
-    gtk_list_store_insert_with_values(store, &row, -1, 0, shown[0], 1, shown[1], 2,
-                                      shown[2], -1);
-    FreeAxisCopies(copies);
-    return widths && NoteColumnText(&widths[0], texts->name, &row) &&
-           NoteColumnText(&widths[1], texts->primary, &row) &&
-           NoteColumnText(&widths[2], texts->secondary, &row);
+    for (int c = 0; c < AXIS_TEXTS; c++)
+        g_free(copies[c]);
 }
 
 /* One row per axis, appended once the host has named it.  When every text
- * is plain ASCII the rows are all of one height and each column gets the
- * width of its widest text (or title), so the view need not measure 10,000
- * rows when the tab is shown; otherwise it measures them. */
+ * is plain ASCII and there are many rows, each column gets the width of
+ * its widest text (or title), so the view need not measure 10,000 rows
+ * when the tab is shown. */
 void
 LoadInputList(void)
 {
@@ -146,26 +105,30 @@ LoadInputList(void)
         GTK_LIST_STORE(gtk_builder_get_object(builder, "inputListStore"));
     GtkTreeView *view = GTK_TREE_VIEW(gtk_builder_get_object(builder, "inputList"));
     AxisTexts texts;
-    ListFont font;
-    ColumnTexts widths[3];
-    gboolean uniform = TRUE;
+    ListFill fill;
 
     memset(&texts, 0, sizeof texts);
-    OpenListFont(&font, view);
-    for (int c = 0; c < 3; c++)
-        StartColumnTexts(&widths[c], &font, GTK_TREE_MODEL(store), c);
+    StartListFill(&fill, view, store, AXIS_TEXTS);
     for (gint32 i = 0; i < MAX_AXES && ReadAxis(i, &texts); i++) {
-        uniform = AppendInputRow(store, &texts, uniform ? widths : NULL) && uniform;
+        const char *shown[AXIS_TEXTS];
+        gchar *copies[AXIS_TEXTS];
+        GtkTreeIter row;
+
+        ShownAxisTexts(&texts, shown, copies);
+        AppendListRow(&fill, shown, &row);
+        FreeAxisCopies(copies);
         ClearAxisTexts(&texts);
     }
-    gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
-    /* A few rows cost the toolkit little to measure when the tab is shown. */
-    if (uniform && !HasFewTexts(&widths[0])) {
-        for (int c = 0; c < 3; c++)
-            FitColumnToTexts(view, c, &widths[c]);
-        UseFixedRowHeights(view);
-    }
-    CloseListFont(&font);
+    FinishListFill(&fill, SIZE_LONG_PLAIN_LISTS);
+}
+
+/* The axis of a row activation, or -1 for a path without a row. */
+static gint
+ActivatedAxis(GtkTreePath *path)
+{
+    gint *indices = gtk_tree_path_get_indices(path);
+
+    return indices && gtk_tree_path_get_depth(path) >= 1 ? indices[0] : -1;
 }
 
 static gint
@@ -174,45 +137,49 @@ GetInputColumnIndex(GtkTreeViewColumn *column)
     return g_list_index(listColumns, column);
 }
 
-/* Acts only for the dialog's own input list while the dialog runs, and
- * not again while the host rebinds: a host whose ConfigureAxis runs a loop
- * may see another activation, or OK, in the meantime. */
-void
-OnInputListRowActivated(GtkTreeView *view, GtkTreePath *path,
-                        GtkTreeViewColumn *column, void *)
+gboolean
+ConfigureInputRow(GtkTreePath *path, GtkTreeViewColumn *column)
 {
-    static gboolean configuring;
-    gint *indices;
-    gint index;
-    gboolean changed;
-    GtkListStore *store;
+    gint index = ActivatedAxis(path);
+
+    if (index < 0) {
+        puts("Invalid path!");
+        return FALSE;
+    }
+    return CallConfigureAxis(index, GetInputColumnIndex(column) == AXIS_SECONDARY);
+}
+
+/* The row keeps its texts when the host now gives an empty name. */
+void
+ReloadInputRow(GtkTreePath *path)
+{
+    GtkListStore *store =
+        GTK_LIST_STORE(gtk_builder_get_object(builder, "inputListStore"));
+    GtkTreeView *view = GTK_TREE_VIEW(gtk_builder_get_object(builder, "inputList"));
+    const char *shown[AXIS_TEXTS];
+    gchar *copies[AXIS_TEXTS];
+    AxisTexts texts;
     GtkTreeIter row;
 
-    if (configuring || !DialogIsRunning() ||
-        view != GTK_TREE_VIEW(gtk_builder_get_object(builder, "inputList")))
+    if (!gtk_tree_model_get_iter(GTK_TREE_MODEL(store), &row, path))
         return;
-    indices = gtk_tree_path_get_indices(path);
-    if (!indices || gtk_tree_path_get_depth(path) < 1) {
-        puts("Invalid path!");
+    memset(&texts, 0, sizeof texts);
+    if (!ReadAxis(ActivatedAxis(path), &texts))
         return;
-    }
-    index = indices[0];
-    configuring = TRUE;
-    changed = CallConfigureAxis(index, GetInputColumnIndex(column) == 2);
-    configuring = FALSE;
-    if (!changed || !DialogIsRunning())
-        return;
-
-    store = GTK_LIST_STORE(gtk_builder_get_object(builder, "inputListStore"));
-    if (gtk_tree_model_get_iter(GTK_TREE_MODEL(store), &row, path))
-        LoadInputRow(index, store, &row);
+    ShownAxisTexts(&texts, shown, copies);
+    gtk_list_store_set(store, &row, AXIS_NAME, shown[AXIS_NAME], AXIS_PRIMARY,
+                       shown[AXIS_PRIMARY], AXIS_SECONDARY, shown[AXIS_SECONDARY], -1);
+    FitColumnsToRow(view, shown, AXIS_TEXTS);
+    FreeAxisCopies(copies);
 }
 
 /* ------------------------------------------------------------------------
  * Resolution page
  * ------------------------------------------------------------------------ */
 
-#define ROW_TEXT_SIZE 8192
+/* Room for "%d x %d" of any two 32-bit numbers: 11 + 3 + 11 characters and
+ * the terminating zero. */
+#define RESOLUTION_TEXT_SIZE 26
 
 static size_t
 ResolutionCount(void)
@@ -226,9 +193,11 @@ static void
 FormatResolution(gint32 width, gint32 height, char *text)
 {
     text[0] = '\0';
-    g_snprintf(text, ROW_TEXT_SIZE, "%d x %d", width, height);
+    g_snprintf(text, RESOLUTION_TEXT_SIZE, "%d x %d", width, height);
 }
 
+/* Every entry equal to the host's current resolution is highlighted in
+ * turn, so the last one stays selected, and becomes the fallback. */
 static void
 LoadResolutionList(void)
 {
@@ -242,8 +211,7 @@ LoadResolutionList(void)
     gint32 currentWidth = 0, currentHeight = 0;
     VelquinBool windowed = 0;
     size_t count;
-    ListFont font;
-    ColumnTexts widths;
+    ListFill fill;
 
     resolutions = CallGetResolutions();
     count = ResolutionCount();
@@ -254,27 +222,23 @@ LoadResolutionList(void)
     defaultWidth = resolutions->begin[0].width;
     defaultHeight = resolutions->begin[0].height;
 
-    OpenListFont(&font, view);
-    StartColumnTexts(&widths, &font, GTK_TREE_MODEL(store), 0);
+    StartListFill(&fill, view, store, 1);
     for (size_t i = 0; i < count; i++) {
         const VelquinResolution *entry = &resolutions->begin[i];
-        char text[ROW_TEXT_SIZE];
+        char text[RESOLUTION_TEXT_SIZE];
+        const char *texts[1] = { text };
         GtkTreeIter row;
 
         FormatResolution(entry->width, entry->height, text);
-        gtk_list_store_insert_with_values(store, &row, -1, 0, text, -1);
-        NoteColumnText(&widths, text, &row);
+        AppendListRow(&fill, texts, &row);
         if (entry->width == currentWidth && entry->height == currentHeight) {
             defaultWidth = entry->width;
             defaultHeight = entry->height;
             HighlightRow(view, store, &row);
         }
     }
-    gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
-    /* Digits, signs and " x ": one line of one font. */
-    FitColumnToTexts(view, 0, &widths);
-    UseFixedRowHeights(view);
-    CloseListFont(&font);
+    /* Digits, signs and " x ": always one line of one font. */
+    FinishListFill(&fill, SIZE_PLAIN_LISTS);
     gtk_toggle_button_set_active(windowedBox, windowed != 0);
 }
 
@@ -322,35 +286,26 @@ LoadQualityList(void)
                                         sizeof(VelquinString))
                          : 0;
     gint32 current;
-    ListFont font;
-    ColumnTexts widths;
-    gboolean uniform = TRUE;
+    ListFill fill;
 
     if (count == 0)
         return;
 
     current = CallGetSelectedQualityLevel();
-    OpenListFont(&font, view);
-    StartColumnTexts(&widths, &font, GTK_TREE_MODEL(store), 0);
+    StartListFill(&fill, view, store, 1);
     for (size_t i = 0; i < count; i++) {
         gchar *copy;
-        const char *name = ShownText(TextChars(&names->begin[i]), &copy);
+        const char *texts[1] = { ShownText(TextChars(&names->begin[i]), &copy) };
         GtkTreeIter row;
 
-        gtk_list_store_insert_with_values(store, &row, -1, 0, name, -1);
-        uniform = uniform && NoteColumnText(&widths, name, &row);
+        AppendListRow(&fill, texts, &row);
         g_free(copy);
         if (current >= 0 && (size_t) current == i)
             HighlightRow(view, store, &row);
     }
-    gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
-    /* Other texts may take more than one line, or fonts of other heights:
-     * the view measures every row. */
-    if (uniform) {
-        FitColumnToTexts(view, 0, &widths);
-        UseFixedRowHeights(view);
-    }
-    CloseListFont(&font);
+    /* Names that are not plain ASCII may take more than one line, or fonts
+     * of other heights: the view then measures every row. */
+    FinishListFill(&fill, SIZE_PLAIN_LISTS);
 }
 
 void

@@ -1,6 +1,6 @@
 /*
- * ScreenSelectorWindow.cpp: dresses the dialog's window with the host's
- * title, icon and banner.
+ * ScreenSelectorWindow.cpp: the dialog's window: the host's title, icon and
+ * banner, and a size that fits the screen.
  *
  * The two pictures come from paths that the host gives, and any file may be
  * there.  A picture is read from a descriptor that is known to be a regular
@@ -9,7 +9,11 @@
  * pixels or more than PICTURE_MAX_BYTES bytes is left out, as a missing one
  * is.  The loader scales the others to the size that they are shown at.
  */
-#include "ScreenSelectorPrivate.h"
+#include "ScreenSelectorWindow.h"
+
+#include "ScreenSelectorBuilder.h"
+#include "ScreenSelectorCompat.h"
+#include "ScreenSelectorHost.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -83,18 +87,6 @@ OnPictureSizePrepared(GdkPixbufLoader *loader, int width, int height, gpointer d
     gdk_pixbuf_loader_set_size(loader, fit->width, fit->height);
 }
 
-/* fstat is a symbol of its own only from glibc 2.33 on; the library calls
- * what it wraps, which older C libraries have too, with the version of
- * their struct stat64 (3 on i386, 1 on x86_64), as their headers did. */
-extern "C" int __fxstat64(int version, int fd, struct stat64 *info);
-#if defined(__i386__)
-#define FSTAT(fd, info) __fxstat64(3, (fd), (info))
-#elif defined(__x86_64__)
-#define FSTAT(fd, info) __fxstat64(1, (fd), (info))
-#else
-#define FSTAT(fd, info) fstat64((fd), (info))
-#endif
-
 /* O_NONBLOCK: opening a FIFO would wait for a writer.  What the path names
  * at the moment of opening is what is looked at, so nothing can be swapped
  * in between. */
@@ -104,7 +96,7 @@ OpenRegularFile(const char *path)
     struct stat64 info;
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 
-    if (fd >= 0 && (FSTAT(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+    if (fd >= 0 && (FSTAT64(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
                     info.st_size > PICTURE_MAX_BYTES)) {
         close(fd);
         fd = -1;
@@ -118,7 +110,7 @@ OpenRegularFile(const char *path)
 static gboolean
 FeedLoader(GdkPixbufLoader *loader, int fd)
 {
-    guchar chunk[16384];
+    guchar chunk[16384]; /* any size works; a few reads for most pictures */
     gsize total = 0;
 
     for (;;) {
@@ -191,6 +183,10 @@ SetupBanner(GtkImage *banner, const char *bannerPath)
     }
 }
 
+/* ------------------------------------------------------------------------
+ * Title, icon and banner
+ * ------------------------------------------------------------------------ */
+
 void
 SetupMainWindow(const char *title, const char *iconPath, const char *bannerPath)
 {
@@ -202,4 +198,124 @@ SetupMainWindow(const char *title, const char *iconPath, const char *bannerPath)
     g_free(copy);
     SetupIcon(window, iconPath);
     SetupBanner(GTK_IMAGE(gtk_builder_get_object(builder, "bannerImage")), bannerPath);
+}
+
+/* ------------------------------------------------------------------------
+ * A window that fits the screen
+ * ------------------------------------------------------------------------ */
+
+/* The values of a window manager's property that are read: four for each
+ * of up to 1,024 desktops. */
+#define MAX_PROPERTY_VALUES 4096
+/* _NET_WORKAREA gives x, y, width and height for each desktop. */
+#define WORKAREA_VALUES 4
+/* On a screen that the window does not fit, the banner takes at most this
+ * share of the work area's height, so that the lists keep some rows. */
+#define BANNER_SHARE_OF_HEIGHT 4
+
+/* A CARDINAL property of the root window as longs, the form in which format
+ * 32 data comes from the X library; the caller frees it. */
+static long *
+GetRootCardinals(GdkWindow *root, const char *name, size_t *count)
+{
+    GdkAtom type;
+    gint format = 0, length = 0;
+    guchar *data = NULL;
+
+    *count = 0;
+    if (!gdk_property_get(root, gdk_atom_intern(name, FALSE),
+                          gdk_atom_intern("CARDINAL", FALSE), 0, MAX_PROPERTY_VALUES, FALSE, &type,
+                          &format, &length, &data))
+        return NULL;
+    if (format == 32 && length > 0)
+        *count = (size_t) length / sizeof(long);
+    return (long *) data;
+}
+
+/* The part of the window's monitor that a window manager leaves free of
+ * panels (_NET_WORKAREA of the current desktop), or the whole monitor
+ * without one.  The monitor is the pointer's, as for a centred window. */
+static void
+GetWorkArea(GtkWindow *window, GdkRectangle *area)
+{
+    GdkScreen *screen = gtk_window_get_screen(window);
+    GdkWindow *root = gdk_screen_get_root_window(screen);
+    size_t desktops = 0, values = 0, desktop = 0;
+    long *current = GetRootCardinals(root, "_NET_CURRENT_DESKTOP", &desktops);
+    long *workArea = GetRootCardinals(root, "_NET_WORKAREA", &values);
+    GdkRectangle clear, both;
+    gint x = 0, y = 0;
+
+    gdk_display_get_pointer(gdk_screen_get_display(screen), NULL, &x, &y, NULL);
+    gdk_screen_get_monitor_geometry(screen, gdk_screen_get_monitor_at_point(screen, x, y), area);
+
+    if (desktops > 0 && current[0] >= 0 && (size_t) current[0] < values / WORKAREA_VALUES)
+        desktop = (size_t) current[0];
+    if (values >= WORKAREA_VALUES) {
+        const long *desk = &workArea[WORKAREA_VALUES * desktop];
+        clear.x = (gint) desk[0];
+        clear.y = (gint) desk[1];
+        clear.width = (gint) desk[2];
+        clear.height = (gint) desk[3];
+        /* A work area off this monitor says nothing about it. */
+        if (gdk_rectangle_intersect(area, &clear, &both))
+            *area = both;
+    }
+    g_free(current);
+    g_free(workArea);
+}
+
+/* The banner is the one part of the window that cannot scroll.  On a
+ * screen where the window does not fit, it takes at most a quarter of the
+ * work area's height, so that the lists keep some rows, and less when the
+ * window cannot shrink enough otherwise; it keeps its shape. */
+static void
+FitBanner(GtkWindow *window, GtkRequisition *needed, const GdkRectangle *area)
+{
+    GtkImage *banner = GTK_IMAGE(LayoutWidget("bannerImage", GTK_TYPE_IMAGE));
+    GdkPixbuf *picture, *smaller;
+    gint width, height, widthLeft, heightLeft;
+    double scale;
+
+    if (!banner || gtk_image_get_storage_type(banner) != GTK_IMAGE_PIXBUF)
+        return;
+    picture = gtk_image_get_pixbuf(banner);
+    width = gdk_pixbuf_get_width(picture);
+    height = gdk_pixbuf_get_height(picture);
+    widthLeft = width - MAX(needed->width - area->width, 0);
+    heightLeft = MIN(height - MAX(needed->height - area->height, 0), area->height / BANNER_SHARE_OF_HEIGHT);
+    scale = MIN((double) widthLeft / width, (double) heightLeft / height);
+    if (scale >= 1.0)
+        return;
+    smaller = gdk_pixbuf_scale_simple(picture, MAX((gint) (width * scale), 1),
+                                      MAX((gint) (height * scale), 1), GDK_INTERP_BILINEAR);
+    if (!smaller)
+        return;
+    gtk_image_set_from_pixbuf(banner, smaller);
+    g_object_unref(smaller);
+    gtk_widget_size_request(GTK_WIDGET(window), needed);
+}
+
+void
+FitWindowToWorkArea(void)
+{
+    GtkWindow *window =
+        GTK_WINDOW(gtk_builder_get_object(builder, "screenSelectorWindow"));
+    GdkRectangle area;
+    GtkRequisition needed;
+    gint width, height;
+
+    GetWorkArea(window, &area);
+    gtk_window_get_default_size(window, &width, &height);
+    gtk_widget_size_request(GTK_WIDGET(window), &needed);
+    if (MAX(width, needed.width) <= area.width && MAX(height, needed.height) <= area.height)
+        return;
+
+    FitBanner(window, &needed, &area);
+    width = MIN(MAX(width, needed.width), area.width);
+    height = MIN(MAX(height, needed.height), area.height);
+    gtk_window_set_default_size(window, width, height);
+    gtk_window_set_position(window, GTK_WIN_POS_NONE);
+    gtk_window_move(window, area.x + MAX(area.width - width, 0) / 2,
+                    area.y + MAX(area.height - height, 0) / 2);
 }

@@ -1,0 +1,295 @@
+/*
+ * ScreenSelectorDialog.cpp: the life of one dialog, from the host's call of
+ * LoadScreenSelectorWindow to OK or Cancel: the toolkit's start, the
+ * builder, the window and the pages set up in order, the main loop, the
+ * tear-down, the host's locale, and the exported handlers, which act only
+ * while their dialog runs.
+ */
+#include "ScreenSelector.h"
+
+#include "ScreenSelectorAccess.h"
+#include "ScreenSelectorBuilder.h"
+#include "ScreenSelectorHost.h"
+#include "ScreenSelectorPages.h"
+#include "ScreenSelectorWindow.h"
+
+#include <locale.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+/* ------------------------------------------------------------------------
+ * Module state: one dialog at a time
+ * ------------------------------------------------------------------------ */
+
+static gchar *hostLocale; /* the host's locale while a dialog runs */
+
+/* Where the current dialog is in its life; its handlers act only while it
+ * runs. */
+static enum {
+    DIALOG_NONE,     /* no dialog: LoadScreenSelectorWindow may start one */
+    DIALOG_BUILDING, /* toolkit start, layout, pages */
+    DIALOG_RUNNING,  /* on screen, its loop running */
+    DIALOG_ENDING,   /* OK or Cancel taken: no handler acts any more */
+} dialogState;
+static guint dialogLevel; /* gtk_main_level() of the dialog's own loop */
+
+/* How often a dialog ended by OK inside a host's nested loop looks whether
+ * that loop has returned: soon enough not to be seen, rarely enough to
+ * cost nothing. */
+#define QUIT_POLL_MS 20
+
+/* ------------------------------------------------------------------------
+ * Set-up
+ * ------------------------------------------------------------------------ */
+
+static gboolean
+InitializeGtk(void)
+{
+    int argc = 0;
+    char **argv = NULL;
+
+    gtk_set_locale();
+    return gtk_init_check(&argc, &argv);
+}
+
+/* The builder finds classes only once they are registered. */
+static void
+InitializeTypes(void)
+{
+    static GType (*const types[])(void) = {
+        gtk_list_store_get_type,   gtk_window_get_type,
+        gtk_vbox_get_type,         gtk_image_get_type,
+        gtk_notebook_get_type,     gtk_hbox_get_type,
+        gtk_frame_get_type,        gtk_alignment_get_type,
+        gtk_tree_view_get_type,    gtk_label_get_type,
+        gtk_check_button_get_type, gtk_scrolled_window_get_type,
+    };
+
+    for (size_t i = 0; i < G_N_ELEMENTS(types); i++)
+        printf("Preloaded type %s\n", g_type_name(types[i]()));
+}
+
+/* The library's exports as a layout may name them: the three handlers,
+ * each for the signals that it can take, and the others for none. */
+static const LayoutHandler exports[] = {
+    { "OnScreenSelectorOK", (void *) OnScreenSelectorOK, HANDLES_CLICKED },
+    { "OnScreenSelectorQuit", (void *) OnScreenSelectorQuit, HANDLES_CLICKED | HANDLES_EVENT },
+    { "OnInputListRowActivated", (void *) OnInputListRowActivated, HANDLES_ROW_ACTIVATED },
+    { "LoadScreenSelectorWindow", (void *) LoadScreenSelectorWindow, 0 },
+    { "SetupVelquinCallbacks", (void *) SetupVelquinCallbacks, 0 },
+    { "ScreenSelectorUI", (void *) &ScreenSelectorUI, 0 },
+};
+
+static GtkWidget *
+DialogWindow(void)
+{
+    return GTK_WIDGET(gtk_builder_get_object(builder, "screenSelectorWindow"));
+}
+
+static void EndLikeCancel(void) G_GNUC_NORETURN;
+
+/* A layout without a delete-event binding lets the toolkit destroy the
+ * window on close; the dialog then ends as Cancel does instead of running
+ * on with nothing on screen. */
+static void
+OnDialogWindowDestroyed(GtkWidget *, gpointer)
+{
+    if (dialogState == DIALOG_RUNNING)
+        EndLikeCancel();
+}
+
+static gboolean
+BuildDialog(const VelquinString *title, const VelquinString *iconPath,
+            const VelquinString *bannerPath)
+{
+    if (!InitializeGtk()) {
+        puts("Error initializing Gtk+");
+        return FALSE;
+    }
+    InitializeTypes();
+    if (!CreateBuilder() || !LoadLayout() ||
+        !ConnectLayoutSignals(exports, G_N_ELEMENTS(exports)))
+        return FALSE;
+    g_signal_connect(DialogWindow(), "destroy", G_CALLBACK(OnDialogWindowDestroyed), NULL);
+
+    SetupMainWindow(TextChars(title), TextChars(iconPath), TextChars(bannerPath));
+    SetupInputList();
+    LoadInputList();
+    SetupResolutions();
+    SetupQualityLevels();
+    SetupAccess();
+    FitWindowToWorkArea();
+
+    gtk_widget_show_all(DialogWindow());
+    return TRUE;
+}
+
+/* ------------------------------------------------------------------------
+ * Run and tear-down
+ * ------------------------------------------------------------------------ */
+
+/* The dialog's own loop is the one that RunDialog starts: a host callback
+ * may run loops of its own inside it, or end a loop that is not its own. */
+static gboolean
+AtDialogLoop(void)
+{
+    return gtk_main_level() == dialogLevel;
+}
+
+/* OK pressed inside a host's nested loop (a ConfigureAxis that runs one)
+ * must not end the host's loop: the dialog's ends once the host's has
+ * returned. */
+static gboolean
+QuitWhenAtDialogLoop(gpointer)
+{
+    if (dialogState != DIALOG_ENDING)
+        return FALSE;
+    if (!AtDialogLoop())
+        return TRUE; /* try again once the host's loop has returned */
+    gtk_main_quit();
+    return FALSE;
+}
+
+static void
+QuitDialogLoop(void)
+{
+    if (QuitWhenAtDialogLoop(NULL))
+        g_timeout_add(QUIT_POLL_MS, QuitWhenAtDialogLoop, NULL);
+}
+
+/* One tear-down for OK, Cancel and a failed set-up: every window that the
+ * layout made goes, not only the dialog's. */
+static void
+ReleaseDialog(void)
+{
+    g_list_free(listColumns);
+    listColumns = NULL;
+    ReleaseBuilder();
+    gdk_flush();
+}
+
+/* A stray gtk_main_quit of a host (a window of its own wired to it) ends
+ * the loop but not the dialog: only OK or Cancel do. */
+static gboolean
+RunDialog(const VelquinString *title, const VelquinString *iconPath,
+          const VelquinString *bannerPath)
+{
+    gboolean built;
+
+    dialogState = DIALOG_BUILDING;
+    built = BuildDialog(title, iconPath, bannerPath);
+    if (built) {
+        dialogState = DIALOG_RUNNING;
+        dialogLevel = gtk_main_level() + 1;
+        while (dialogState == DIALOG_RUNNING)
+            gtk_main();
+        ReleaseDialog();
+    }
+    dialogState = DIALOG_NONE;
+    return built;
+}
+
+/* ------------------------------------------------------------------------
+ * The entry point
+ * ------------------------------------------------------------------------ */
+
+/* The dialog runs in the person's locale; the host gets its own back,
+ * so that its number formatting after the call, or in its exit handlers
+ * after Cancel, is what it was before. */
+static void
+RestoreHostLocale(void)
+{
+    if (hostLocale)
+        setlocale(LC_ALL, hostLocale);
+    g_free(hostLocale);
+    hostLocale = NULL;
+}
+
+VelquinBool
+LoadScreenSelectorWindow(void *handle, const VelquinString *title,
+                         const VelquinString *iconPath,
+                         const VelquinString *bannerPath)
+{
+    gboolean shown;
+
+    /* Module state holds one dialog: a call from inside a callback would
+     * pull the running dialog's builder from under it. */
+    if (dialogState != DIALOG_NONE) {
+        puts("A dialog is already open; LoadScreenSelectorWindow cannot be called from inside it");
+        return FALSE;
+    }
+    if (!CallbacksAreSet()) {
+        puts("Host callbacks are not set up; call SetupVelquinCallbacks first");
+        return FALSE;
+    }
+
+    module = handle;
+    hostLocale = g_strdup(setlocale(LC_ALL, NULL));
+    shown = RunDialog(title, iconPath, bannerPath);
+    RestoreHostLocale();
+    return shown;
+}
+
+/* ------------------------------------------------------------------------
+ * The exported handlers
+ *
+ * Both ending handlers act only while their dialog runs, and only once:
+ * bound to a signal that the set-up or the tear-down emits, or emitted
+ * again, they do nothing.
+ * ------------------------------------------------------------------------ */
+
+/* The window stays on screen while the setters run; the tear-down waits
+ * for the loop to end, so that no widget goes while one of its own signals
+ * is still being emitted. */
+void
+OnScreenSelectorOK(GtkWidget *, void *)
+{
+    if (dialogState != DIALOG_RUNNING)
+        return;
+    dialogState = DIALOG_ENDING;
+    SaveResolution();
+    SaveQuality();
+    gtk_widget_hide(DialogWindow());
+    QuitDialogLoop();
+}
+
+static void
+EndLikeCancel(void)
+{
+    dialogState = DIALOG_ENDING;
+    gtk_widget_hide(DialogWindow());
+    ReleaseDialog();
+    RestoreHostLocale();
+    exit(0);
+}
+
+/* TRUE: a delete-event that comes when the dialog is not running leaves
+ * the window to the tear-down. */
+int
+OnScreenSelectorQuit(GtkWidget *, void *)
+{
+    if (dialogState == DIALOG_RUNNING)
+        EndLikeCancel();
+    return TRUE;
+}
+
+/* Acts only for the dialog's own input list while the dialog runs, and
+ * not again while the host rebinds: a host whose ConfigureAxis runs a loop
+ * may see another activation, or OK, in the meantime, after which the row
+ * is not reloaded. */
+void
+OnInputListRowActivated(GtkTreeView *view, GtkTreePath *path,
+                        GtkTreeViewColumn *column, void *)
+{
+    static gboolean configuring;
+    gboolean changed;
+
+    if (configuring || dialogState != DIALOG_RUNNING ||
+        view != GTK_TREE_VIEW(gtk_builder_get_object(builder, "inputList")))
+        return;
+    configuring = TRUE;
+    changed = ConfigureInputRow(path, column);
+    configuring = FALSE;
+    if (changed && dialogState == DIALOG_RUNNING)
+        ReloadInputRow(path);
+}

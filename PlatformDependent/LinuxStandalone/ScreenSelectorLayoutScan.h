@@ -1,0 +1,22 @@
+/*
+ * ScreenSelectorLayoutScan.h: a look at a layout text before the builder
+ * parses it, for what the builder would take whole or abort the process on.
+ */
+#ifndef SCREEN_SELECTOR_LAYOUT_SCAN_H
+#define SCREEN_SELECTOR_LAYOUT_SCAN_H
+
+#include <stddef.h>
+
+#include <gtk/gtk.h>
+
+/* Sets *error to a builder error with the message given, unless it is set
+ * already (the first reason is the one reported); returns false. */
+gboolean FailLayout(GError **error, const char *format, ...) G_GNUC_PRINTF(2, 3);
+
+/* False, with *error set, for a text that is too large or too deep, or
+ * that holds what the builder aborts on; class names are resolved as
+ * `builder` resolves them.  Markup errors are left to the builder, which
+ * reports them in its own words. */
+gboolean ScanLayout(GtkBuilder *builder, const char *text, size_t length, GError **error);
+
+#endif /* SCREEN_SELECTOR_LAYOUT_SCAN_H */

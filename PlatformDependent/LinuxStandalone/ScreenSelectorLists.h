@@ -1,0 +1,56 @@
+/*
+ * ScreenSelectorLists.h: what the dialog's three lists share: their text
+ * columns, the one way they are filled, the highlighted row and the cursor.
+ */
+#ifndef SCREEN_SELECTOR_LISTS_H
+#define SCREEN_SELECTOR_LISTS_H
+
+#include "ScreenSelectorWidths.h"
+
+#include <gtk/gtk.h>
+
+/* The input list has the most columns: name, primary and secondary. */
+#define MAX_LIST_COLUMNS 3
+
+/* Appends a column that shows store column `storeColumn` as text. */
+void AppendTextColumn(GtkTreeView *view, const char *title, int storeColumn);
+
+/* A list being filled: its rows so far, and their texts for the widths. */
+typedef struct {
+    GtkTreeView *view;
+    GtkListStore *store;
+    int columns;
+    gboolean plain; /* every text so far plain ASCII */
+    ListFont font;
+    ColumnTexts widths[MAX_LIST_COLUMNS];
+} ListFill;
+
+/* How a filled list is sized. */
+typedef enum {
+    /* Fixed-height mode with the widths of its texts, whenever they are
+     * all plain ASCII. */
+    SIZE_PLAIN_LISTS,
+    /* The same, but only for a long list: the toolkit measures a few rows
+     * cheaply, and only once the list is first shown. */
+    SIZE_LONG_PLAIN_LISTS,
+} ListSizing;
+
+/* Starts filling the view's (empty) store, whose first `columns` columns
+ * are text. */
+void StartListFill(ListFill *fill, GtkTreeView *view, GtkListStore *store, int columns);
+/* Appends a row with one text per column, in one step so that the view
+ * hears of it once, and leaves it in *row. */
+void AppendListRow(ListFill *fill, const char *const texts[], GtkTreeIter *row);
+/* Binds the view to its store and sizes it as `sizing` says. */
+void FinishListFill(ListFill *fill, ListSizing sizing);
+/* A row's texts changed after the fill: fixed columns grow to take them. */
+void FitColumnsToRow(GtkTreeView *view, const char *const texts[], int columns);
+
+/* Marks the host's current value: selected and scrolled into view, but
+ * without a cursor, so that OK can tell whether the user picked a row. */
+void HighlightRow(GtkTreeView *view, GtkListStore *store, GtkTreeIter *row);
+/* False when the list has no cursor; otherwise *row is the cursor row's
+ * position, or -1 for a path without one. */
+gboolean GetCursorRow(GtkTreeView *view, gint *row);
+
+#endif /* SCREEN_SELECTOR_LISTS_H */

@@ -1,0 +1,68 @@
+/*
+ * ScreenSelectorWidths.h: a list's column widths from the pixel widths of
+ * its texts, for a list in fixed-height mode, which does not measure its
+ * rows itself.
+ */
+#ifndef SCREEN_SELECTOR_WIDTHS_H
+#define SCREEN_SELECTOR_WIDTHS_H
+
+#include <gtk/gtk.h>
+
+#define PRINTABLES ('~' - ' ' + 1) /* printable ASCII characters */
+
+/* The font of a list's text cells, and its table of advances once a long
+ * list needs it. */
+typedef struct {
+    GtkTreeView *view;
+    PangoLayout *layout; /* made when first needed */
+    gint *advances;
+    gboolean noAdvances;
+    gboolean inTable[PRINTABLES]; /* characters that the table has */
+    gboolean seen[PRINTABLES];    /* those of the texts so far */
+} ListFont;
+
+/* A column's texts that are measured exactly at the end: those with the
+ * highest estimates. */
+#define WIDTH_CANDIDATES 8
+
+/* The texts of one column so far, for its width: the widest measured, and
+ * the rows of the highest estimates. */
+typedef struct {
+    ListFont *font;
+    GtkTreeModel *model;
+    int storeColumn;
+    gint texts;           /* noted so far */
+    GtkTreeIter firstRow; /* the first one's */
+    gint widest;          /* Pango units */
+    gint unmeasured;      /* highest estimate of a text left unmeasured, or -1 */
+    int candidates;
+    GtkTreeIter rows[WIDTH_CANDIDATES];
+    gint estimates[WIDTH_CANDIDATES];
+} ColumnTexts;
+
+/* The font that the view's text cells draw with; closing it frees what
+ * measuring took. */
+void OpenListFont(ListFont *font, GtkTreeView *view);
+void CloseListFont(ListFont *font);
+
+/* Starts noting the texts of store column `storeColumn` of `model`. */
+void StartColumnTexts(ColumnTexts *texts, ListFont *font, GtkTreeModel *model,
+                      int storeColumn);
+/* Takes a text of the column, in model row `row`, into its width.  False
+ * for a text that is not plain ASCII: such rows may differ in height, and
+ * the list must keep measuring every row. */
+gboolean NoteColumnText(ColumnTexts *texts, const char *text, GtkTreeIter *row);
+/* Whether the column has so few texts that each is measured on its own. */
+gboolean HasFewTexts(const ColumnTexts *texts);
+
+/* Gives view column `position` the width of the texts noted for it. */
+void FitColumnToTexts(GtkTreeView *view, int position, ColumnTexts *texts);
+/* For a list whose columns all have their fixed widths: the view then need
+ * not measure every row before it settles. */
+void UseFixedRowHeights(GtkTreeView *view);
+/* A text that came after the widths were set: a fixed column grows to take
+ * it whole; a text that may change the row's height sends the list back
+ * to measuring every row. */
+void FitFixedColumnToText(GtkTreeView *view, int position, const char *text);
+
+#endif /* SCREEN_SELECTOR_WIDTHS_H */

@@ -1,0 +1,17 @@
+/*
+ * ScreenSelectorWindow.h: the dialog's window, its pictures and its size.
+ */
+#ifndef SCREEN_SELECTOR_WINDOW_H
+#define SCREEN_SELECTOR_WINDOW_H
+
+/* Gives the window the host's title (repaired to UTF-8), the icon and the
+ * banner; a picture that cannot be read, or is too large, is left out
+ * without a message. */
+void SetupMainWindow(const char *title, const char *iconPath, const char *bannerPath);
+/* A window that would open larger than the monitor's work area opens as
+ * large as it, centred in it, with the lists scrolling and the banner
+ * smaller when need be; one that fits is left alone.  Once the pages are
+ * filled, before the window is shown. */
+void FitWindowToWorkArea(void);
+
+#endif /* SCREEN_SELECTOR_WINDOW_H */
