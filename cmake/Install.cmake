@@ -86,8 +86,10 @@ function(selector_install_cmake_package)
     ${PROJECT_SOURCE_DIR}/cmake/package/ScreenSelectorOtherArchitecture.cmake.in
     ${dir}/shared/ScreenSelectorConfig.cmake
     INSTALL_DESTINATION ${SELECTOR_INSTALL_SHARED_CMAKE_DIR})
-  write_basic_package_version_file(${dir}/shared/ScreenSelectorConfigVersion.cmake
-    COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+  # Not write_basic_package_version_file(... ARCH_INDEPENDENT): its file
+  # still names the word size, and both packages must hold the same file.
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/package/ScreenSelectorOtherArchitectureVersion.cmake.in
+                 ${dir}/shared/ScreenSelectorConfigVersion.cmake @ONLY)
   install(FILES ${dir}/shared/ScreenSelectorConfig.cmake
                 ${dir}/shared/ScreenSelectorConfigVersion.cmake
           DESTINATION ${SELECTOR_INSTALL_SHARED_CMAKE_DIR})
