@@ -852,6 +852,7 @@ LoadSettings(gboolean keepFile)
     }
     /* An empty file is a new one: the built-in settings, saved into it. */
     if (IsBlank(text)) {
+        g_free(text);
         printf("%s is empty: using the built-in settings.\n", settingsPath);
         return ParseSettings(defaultSettings);
     }
