@@ -11,9 +11,10 @@
 #include "ScreenSelectorBuilder.h"
 #include "ScreenSelectorHost.h"
 #include "ScreenSelectorPages.h"
+#include "ScreenSelectorProcess.h"
 #include "ScreenSelectorWindow.h"
 
-#include <locale.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -21,17 +22,17 @@
  * Module state: one dialog at a time
  * ------------------------------------------------------------------------ */
 
-static gchar *hostLocale; /* the host's locale while a dialog runs */
-
 /* Where the current dialog is in its life; its handlers act only while it
  * runs. */
-static enum {
+enum {
     DIALOG_NONE,     /* no dialog: LoadScreenSelectorWindow may start one */
     DIALOG_BUILDING, /* toolkit start, layout, pages */
     DIALOG_RUNNING,  /* on screen, its loop running */
-    DIALOG_ENDING,   /* OK or Cancel taken: no handler acts any more */
-} dialogState;
-static guint dialogLevel; /* gtk_main_level() of the dialog's own loop */
+    DIALOG_ENDING,   /* OK, Cancel or a host's exception taken: no handler acts */
+};
+static int dialogState;        /* claimed by one thread at a time */
+static pthread_t dialogThread; /* the one that claimed it, or 0 */
+static guint dialogLevel;     /* gtk_main_level() of the dialog's own loop */
 
 /* How often a dialog ended by OK inside a host's nested loop looks whether
  * that loop has returned: soon enough not to be seen, rarely enough to
@@ -49,7 +50,10 @@ InitializeGtk(void)
     char **argv = NULL;
 
     gtk_set_locale();
-    return gtk_init_check(&argc, &argv);
+    if (!gtk_init_check(&argc, &argv))
+        return FALSE;
+    UseToolkitHandlers();
+    return TRUE;
 }
 
 /* The builder finds classes only once they are registered. */
@@ -79,6 +83,17 @@ static const LayoutHandler exports[] = {
     { "SetupVelquinCallbacks", (void *) SetupVelquinCallbacks, 0 },
     { "ScreenSelectorUI", (void *) &ScreenSelectorUI, 0 },
 };
+
+/* One tear-down for OK, Cancel and a failed set-up: every window that the
+ * layout made goes, not only the dialog's. */
+static void
+ReleaseDialog(void)
+{
+    g_list_free(listColumns);
+    listColumns = NULL;
+    ReleaseBuilder();
+    gdk_flush();
+}
 
 static GtkWidget *
 DialogWindow(void)
@@ -117,6 +132,10 @@ BuildDialog(const VelquinString *title, const VelquinString *iconPath,
     LoadInputList();
     SetupResolutions();
     SetupQualityLevels();
+    if (HostCallFailed()) {
+        ReleaseDialog();
+        return FALSE;
+    }
     SetupAccess();
     FitWindowToWorkArea();
 
@@ -157,15 +176,14 @@ QuitDialogLoop(void)
         g_timeout_add(QUIT_POLL_MS, QuitWhenAtDialogLoop, NULL);
 }
 
-/* One tear-down for OK, Cancel and a failed set-up: every window that the
- * layout made goes, not only the dialog's. */
+/* The dialog ends as after OK, with no further call to the host, which
+ * gets its exception back from the entry point. */
 static void
-ReleaseDialog(void)
+EndAfterHostException(void)
 {
-    g_list_free(listColumns);
-    listColumns = NULL;
-    ReleaseBuilder();
-    gdk_flush();
+    dialogState = DIALOG_ENDING;
+    gtk_widget_hide(DialogWindow());
+    QuitDialogLoop();
 }
 
 /* A stray gtk_main_quit of a host (a window of its own wired to it) ends
@@ -174,10 +192,8 @@ static gboolean
 RunDialog(const VelquinString *title, const VelquinString *iconPath,
           const VelquinString *bannerPath)
 {
-    gboolean built;
+    gboolean built = BuildDialog(title, iconPath, bannerPath);
 
-    dialogState = DIALOG_BUILDING;
-    built = BuildDialog(title, iconPath, bannerPath);
     if (built) {
         dialogState = DIALOG_RUNNING;
         dialogLevel = gtk_main_level() + 1;
@@ -185,48 +201,79 @@ RunDialog(const VelquinString *title, const VelquinString *iconPath,
             gtk_main();
         ReleaseDialog();
     }
-    dialogState = DIALOG_NONE;
-    return built;
+    return built && !HostCallFailed();
 }
 
 /* ------------------------------------------------------------------------
  * The entry point
  * ------------------------------------------------------------------------ */
 
-/* The dialog runs in the person's locale; the host gets its own back,
- * so that its number formatting after the call, or in its exit handlers
- * after Cancel, is what it was before. */
-static void
-RestoreHostLocale(void)
+/* Module state holds one dialog: a call from inside a callback would pull
+ * the running dialog's builder from under it, and one from another thread
+ * would drive the toolkit from two threads at once. */
+static gboolean
+ClaimDialog(void)
 {
-    if (hostLocale)
-        setlocale(LC_ALL, hostLocale);
-    g_free(hostLocale);
-    hostLocale = NULL;
+    int none = DIALOG_NONE;
+
+    if (__atomic_compare_exchange_n(&dialogState, &none, DIALOG_BUILDING, FALSE,
+                                    __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
+        __atomic_store_n(&dialogThread, pthread_self(), __ATOMIC_RELEASE);
+        return TRUE;
+    }
+    /* Only the claiming thread ever finds itself there. */
+    if (pthread_equal(__atomic_load_n(&dialogThread, __ATOMIC_ACQUIRE), pthread_self()))
+        puts("A dialog is already open; LoadScreenSelectorWindow cannot be called from inside it");
+    else
+        puts("A dialog is already open in another thread; one dialog runs at a time");
+    return FALSE;
 }
 
+static void
+ReleaseClaim(void)
+{
+    __atomic_store_n(&dialogThread, (pthread_t) 0, __ATOMIC_RELEASE);
+    __atomic_store_n(&dialogState, DIALOG_NONE, __ATOMIC_RELEASE);
+}
+
+static gboolean
+ShowDialog(void *handle, const VelquinString *title, const VelquinString *iconPath,
+           const VelquinString *bannerPath)
+{
+    gboolean shown;
+
+    if (!CallbacksAreSet()) {
+        puts("Host callbacks are not set up; call SetupVelquinCallbacks first");
+        return FALSE;
+    }
+    if (!ProcessCanShowDialog())
+        return FALSE;
+    module = handle;
+    BorrowProcess();
+    shown = RunDialog(title, iconPath, bannerPath);
+    ReturnProcess();
+    return shown;
+}
+
+/* What the dialog borrowed from the host's process is back before the
+ * call returns, or rethrows what a callback threw. */
 VelquinBool
 LoadScreenSelectorWindow(void *handle, const VelquinString *title,
                          const VelquinString *iconPath,
                          const VelquinString *bannerPath)
 {
-    gboolean shown;
+    BorrowedFiles files;
+    gboolean claimed, shown = FALSE;
 
-    /* Module state holds one dialog: a call from inside a callback would
-     * pull the running dialog's builder from under it. */
-    if (dialogState != DIALOG_NONE) {
-        puts("A dialog is already open; LoadScreenSelectorWindow cannot be called from inside it");
-        return FALSE;
+    BorrowStandardFiles(&files);
+    claimed = ClaimDialog();
+    if (claimed) {
+        shown = ShowDialog(handle, title, iconPath, bannerPath);
+        ReleaseClaim();
     }
-    if (!CallbacksAreSet()) {
-        puts("Host callbacks are not set up; call SetupVelquinCallbacks first");
-        return FALSE;
-    }
-
-    module = handle;
-    hostLocale = g_strdup(setlocale(LC_ALL, NULL));
-    shown = RunDialog(title, iconPath, bannerPath);
-    RestoreHostLocale();
+    ReturnStandardFiles(&files);
+    if (claimed)
+        RethrowHostException();
     return shown;
 }
 
@@ -259,7 +306,7 @@ EndLikeCancel(void)
     dialogState = DIALOG_ENDING;
     gtk_widget_hide(DialogWindow());
     ReleaseDialog();
-    RestoreHostLocale();
+    ReturnProcess();
     exit(0);
 }
 
@@ -292,4 +339,6 @@ OnInputListRowActivated(GtkTreeView *view, GtkTreePath *path,
     configuring = FALSE;
     if (changed && dialogState == DIALOG_RUNNING)
         ReloadInputRow(path);
+    if (HostCallFailed() && dialogState == DIALOG_RUNNING)
+        EndAfterHostException();
 }

@@ -7,6 +7,10 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <cxxabi.h>
+#include <exception>
+#include <new>
+
 /* ------------------------------------------------------------------------
  * The callback slots
  * ------------------------------------------------------------------------ */
@@ -24,6 +28,20 @@ static VelquinSetSelectedQualityLevelFunc SetSelectedQualityLevel;
  * callbacks from another thread while a dialog runs. */
 #define LOAD_SLOT(slot) __atomic_load_n(&(slot), __ATOMIC_ACQUIRE)
 #define STORE_SLOT(slot, value) __atomic_store_n(&(slot), (value), __ATOMIC_RELEASE)
+
+static locale_t callLocale; /* the host's, while a dialog runs */
+
+/* Thrown by a callback and not yet rethrown, as a std::exception_ptr; the
+ * thread's own, since a thread that is refused a dialog must not take
+ * another's. */
+static __thread gboolean hostException;
+static __thread unsigned char keptException[sizeof(std::exception_ptr)]
+    __attribute__((aligned(__alignof__(std::exception_ptr))));
+
+/* std::exception_ptr's destructor as libstdc++ has exported it since GCC
+ * 4.4: newer headers inline it into a call that only libstdc++ 11 has, and
+ * the library must load where the C++ library is older. */
+extern "C" void _ZNSt15__exception_ptr13exception_ptrD1Ev(void *exception);
 
 void
 SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
@@ -59,12 +77,77 @@ CallbacksAreSet(void)
  * ------------------------------------------------------------------------ */
 
 void
+SetHostCallLocale(locale_t locale)
+{
+    callLocale = locale;
+}
+
+gboolean
+HostCallFailed(void)
+{
+    return hostException;
+}
+
+/* std::rethrow_exception takes its exception_ptr the way the C++ ABI
+ * passes every such object, by the address of the caller's copy, which the
+ * caller destroys once it is done: here, once the exception has left. */
+void
+RethrowHostException(void)
+{
+    void (*rethrow)(void *) = reinterpret_cast<void (*)(void *)>(
+        reinterpret_cast<void (*)(void)>(&std::rethrow_exception));
+
+    if (!hostException)
+        return;
+    hostException = FALSE;
+    try {
+        rethrow(keptException);
+    } catch (...) {
+        _ZNSt15__exception_ptr13exception_ptrD1Ev(keptException);
+        throw;
+    }
+}
+
+/* The first one is what the host gets back; a later one can come only
+ * from a callback that was already running (one with a main loop of its
+ * own) and is dropped. */
+static void
+KeepHostException(void)
+{
+    if (hostException)
+        return;
+    new (keptException) std::exception_ptr(std::current_exception());
+    hostException = TRUE;
+}
+
+/* A slot that may be called: none once a callback has thrown. */
+#define LIVE_SLOT(slot) (hostException ? NULL : LOAD_SLOT(slot))
+
+/* Runs `call` in the host's locale; if it throws, keeps the exception and
+ * runs `failed` instead of what comes after the call.  A thread's
+ * cancellation is not the host's exception and goes on. */
+#define CALL_HOST(call, failed)                                                    \
+    do {                                                                           \
+        locale_t dialogLocale_ = callLocale ? uselocale(callLocale) : (locale_t) 0; \
+        try {                                                                      \
+            call;                                                                  \
+        } catch (abi::__forced_unwind &) {                                         \
+            throw;                                                                 \
+        } catch (...) {                                                            \
+            KeepHostException();                                                   \
+            failed;                                                                \
+        }                                                                          \
+        if (dialogLocale_)                                                         \
+            uselocale(dialogLocale_);                                              \
+    } while (0)
+
+void
 CallGetAxisDescription(gint32 index, char *name, char *primary, char *secondary)
 {
-    VelquinGetAxisDescriptionFunc call = LOAD_SLOT(GetAxisDescription);
+    VelquinGetAxisDescriptionFunc call = LIVE_SLOT(GetAxisDescription);
 
     if (call)
-        call(index, name, primary, secondary);
+        CALL_HOST(call(index, name, primary, secondary), name[0] = '\0');
     else
         name[0] = '\0';
 }
@@ -72,60 +155,72 @@ CallGetAxisDescription(gint32 index, char *name, char *primary, char *secondary)
 gboolean
 CallConfigureAxis(gint32 index, gboolean secondary)
 {
-    VelquinConfigureAxisFunc call = LOAD_SLOT(ConfigureAxis);
+    VelquinConfigureAxisFunc call = LIVE_SLOT(ConfigureAxis);
+    gboolean changed = FALSE;
 
-    return call && call(index, secondary ? 1 : 0) != 0;
+    if (call)
+        CALL_HOST(changed = call(index, secondary ? 1 : 0) != 0, changed = FALSE);
+    return changed;
 }
 
 const VelquinResolutionList *
 CallGetResolutions(void)
 {
-    VelquinGetResolutionsFunc call = LOAD_SLOT(GetResolutions);
+    VelquinGetResolutionsFunc call = LIVE_SLOT(GetResolutions);
+    const VelquinResolutionList *list = NULL;
 
-    return call ? call() : NULL;
+    if (call)
+        CALL_HOST(list = call(), list = NULL);
+    return list;
 }
 
 void
 CallGetSelectedResolution(gint32 *width, gint32 *height, VelquinBool *windowed)
 {
-    VelquinGetSelectedResolutionFunc call = LOAD_SLOT(GetSelectedResolution);
+    VelquinGetSelectedResolutionFunc call = LIVE_SLOT(GetSelectedResolution);
 
     if (call)
-        call(width, height, windowed);
+        CALL_HOST(call(width, height, windowed), (void) 0);
 }
 
 void
 CallSetSelectedResolution(gint32 width, gint32 height, gboolean windowed)
 {
-    VelquinSetSelectedResolutionFunc call = LOAD_SLOT(SetSelectedResolution);
+    VelquinSetSelectedResolutionFunc call = LIVE_SLOT(SetSelectedResolution);
 
     if (call)
-        call(width, height, windowed ? 1 : 0);
+        CALL_HOST(call(width, height, windowed ? 1 : 0), (void) 0);
 }
 
 const VelquinStringList *
 CallGetQualityLevels(void)
 {
-    VelquinGetQualityLevelsFunc call = LOAD_SLOT(GetQualityLevels);
+    VelquinGetQualityLevelsFunc call = LIVE_SLOT(GetQualityLevels);
+    const VelquinStringList *list = NULL;
 
-    return call ? call() : NULL;
+    if (call)
+        CALL_HOST(list = call(), list = NULL);
+    return list;
 }
 
 gint32
 CallGetSelectedQualityLevel(void)
 {
-    VelquinGetSelectedQualityLevelFunc call = LOAD_SLOT(GetSelectedQualityLevel);
+    VelquinGetSelectedQualityLevelFunc call = LIVE_SLOT(GetSelectedQualityLevel);
+    gint32 level = -1;
 
-    return call ? call() : -1;
+    if (call)
+        CALL_HOST(level = call(), level = -1);
+    return level;
 }
 
 void
 CallSetSelectedQualityLevel(gint32 level)
 {
-    VelquinSetSelectedQualityLevelFunc call = LOAD_SLOT(SetSelectedQualityLevel);
+    VelquinSetSelectedQualityLevelFunc call = LIVE_SLOT(SetSelectedQualityLevel);
 
     if (call)
-        call(level);
+        CALL_HOST(call(level), (void) 0);
 }
 
 /* ------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "ScreenSelector.h"
 
+#include <locale.h>
 #include <stddef.h>
 
 #include <glib.h>
@@ -36,6 +37,19 @@ const VelquinStringList *CallGetQualityLevels(void);
 /* -1, which selects no row, for an emptied slot. */
 gint32 CallGetSelectedQualityLevel(void);
 void CallSetSelectedQualityLevel(gint32 level);
+
+/* The locale that the callbacks run in (a copy of the host's at the call,
+ * while the dialog itself runs in the person's); (locale_t) 0 for the
+ * thread's own. */
+void SetHostCallLocale(locale_t locale);
+
+/* An exception thrown by a callback stops there: it would otherwise unwind
+ * through the toolkit's frames and leave the dialog half alive.  It is
+ * kept, every later call through a slot is skipped as for an emptied
+ * slot, and the entry point rethrows it once the dialog is gone. */
+gboolean HostCallFailed(void);
+/* Throws the kept exception, if any, and forgets it. */
+void RethrowHostException(void);
 
 /* ---- What the host hands over ------------------------------------------------ */
 

@@ -296,6 +296,55 @@ FitBanner(GtkWindow *window, GtkRequisition *needed, const GdkRectangle *area)
     gtk_widget_size_request(GTK_WIDGET(window), needed);
 }
 
+/* The pages' content, in a large font, can be wider or taller than any
+ * screen: it scrolls then, in a scrolled window that takes the pages'
+ * place in their box, so that the buttons stay on screen. */
+static void
+ScrollPages(void)
+{
+    GtkWidget *pages = LayoutWidget("notebook1", GTK_TYPE_NOTEBOOK);
+    GtkWidget *box = pages ? gtk_widget_get_parent(pages) : NULL;
+    GtkWidget *scroller;
+    gboolean expand, fill;
+    guint padding;
+    GtkPackType packType;
+    gint position;
+
+    if (!box || !GTK_IS_BOX(box))
+        return;
+    gtk_box_query_child_packing(GTK_BOX(box), pages, &expand, &fill, &padding, &packType);
+    gtk_container_child_get(GTK_CONTAINER(box), pages, "position", &position, NULL);
+    scroller = gtk_scrolled_window_new(NULL, NULL);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_AUTOMATIC,
+                                   GTK_POLICY_AUTOMATIC);
+    g_object_ref(pages);
+    gtk_container_remove(GTK_CONTAINER(box), pages);
+    gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(scroller), pages);
+    g_object_unref(pages);
+    gtk_viewport_set_shadow_type(GTK_VIEWPORT(gtk_bin_get_child(GTK_BIN(scroller))),
+                                 GTK_SHADOW_NONE);
+    gtk_box_pack_start(GTK_BOX(box), scroller, expand, fill, padding);
+    gtk_box_set_child_packing(GTK_BOX(box), scroller, expand, fill, padding, packType);
+    gtk_box_reorder_child(GTK_BOX(box), scroller, position);
+}
+
+/* A row of buttons of equal cells is as wide as four of its widest: with
+ * a large font, wider than the screen.  Unequal cells keep Cancel at the
+ * left end and OK at the right. */
+static void
+NarrowButtonRow(gint areaWidth)
+{
+    GtkWidget *ok = LayoutWidget("playButton", GTK_TYPE_BUTTON);
+    GtkWidget *row = ok ? gtk_widget_get_parent(ok) : NULL;
+    GtkRequisition needed;
+
+    if (!row || !GTK_IS_BOX(row) || !gtk_box_get_homogeneous(GTK_BOX(row)))
+        return;
+    gtk_widget_size_request(row, &needed);
+    if (needed.width > areaWidth)
+        gtk_box_set_homogeneous(GTK_BOX(row), FALSE);
+}
+
 void
 FitWindowToWorkArea(void)
 {
@@ -311,6 +360,11 @@ FitWindowToWorkArea(void)
     if (MAX(width, needed.width) <= area.width && MAX(height, needed.height) <= area.height)
         return;
 
+    if (needed.width > area.width || needed.height > area.height) {
+        ScrollPages();
+        NarrowButtonRow(area.width);
+        gtk_widget_size_request(GTK_WIDGET(window), &needed);
+    }
     FitBanner(window, &needed, &area);
     width = MIN(MAX(width, needed.width), area.width);
     height = MIN(MAX(height, needed.height), area.height);
