@@ -19,7 +19,8 @@ case "${1:-all}" in
     all) packages="$screenshot libgtk2.0-dev libgtest-dev libgtest-dev:i386
   xdotool x11-utils imagemagick locales
   valgrind libc6-dbg libc6-dbg:i386
-  dpkg-dev file lintian libgtk2.0-doc libgail-common libgail-common:i386" ;;
+  dpkg-dev file lintian libgtk2.0-doc libgail-common libgail-common:i386
+  libgtk-3-dev libgtk-3-dev:i386" ;;
     *) echo "usage: $0 [demo|screenshot|all]" >&2; exit 2 ;;
 esac
 

@@ -27,28 +27,22 @@ void ReportList(const char *name, GtkTreeView *view)
     Fact(std::string(name) + ".cursor", std::to_string(CursorRow(view)));
 }
 
-// One dialog with the host as the case set it up: reports what the tab
-// shows, lets `user` act, then presses OK.
-void ShowAndPressOK(const Library &lib, const std::function<void()> &user = {})
+// What the tab shows: both lists and the box.
+void ReportGraphicsTab()
 {
-    RunScript({ WaitForDialog(), Do([user] {
-                    ReportList("resolution", View("resolutionList"));
-                    ReportList("quality", View("qualityList"));
-                    Fact("windowed", WindowedTicked() ? "ticked" : "unticked");
-                    if (user)
-                        user();
-                    Click("playButton");
-                }) });
-    OpenDialog(lib);
+    ReportList("resolution", View("resolutionList"));
+    ReportList("quality", View("qualityList"));
+    Fact("windowed", WindowedTicked() ? "ticked" : "unticked");
 }
 
+// One dialog with the host as `prepare` sets it up: reports what the tab
+// shows, lets `user` act, then presses OK.
 Transcript OneDialog(const std::function<void()> &prepare, const std::function<void()> &user = {})
 {
-    return RunChild([&] {
-        prepare();
-        Library lib = OpenLibrary();
-        RegisterHost(lib);
-        ShowAndPressOK(lib, user);
+    return RunOneDialog(prepare, 0, [user] {
+        ReportGraphicsTab();
+        if (user)
+            user();
     });
 }
 
@@ -84,9 +78,7 @@ TEST(ResolutionPage, ShowsTheListAndHandsBackTheChoice)
           [] {
               GtkTreeView *view = View("resolutionList");
               SetCursor(view, 1);
-              GtkTreePath *path = gtk_tree_path_new_from_indices(2, -1);
-              gtk_tree_selection_select_path(gtk_tree_view_get_selection(view), path);
-              gtk_tree_path_free(path);
+              SelectRow(view, 2);
               Fact("resolution.selectedAtOK", SelectedRows(view));
           },
           kThreeRows, "2", "unticked", { "960 600 0" } },
@@ -149,26 +141,23 @@ TEST(GraphicsTab, HighlightedRowOfALongListIsScrolledIntoView)
 {
     for (int current : { 59, 0, -1 }) {
         SCOPED_TRACE(current);
-        Transcript run = RunChild([current] {
-            for (int i = 0; i < 60; i++) {
-                host.resolutions.push_back({ 640 + i, 480 });
-                host.qualityNames.push_back("Level " + std::to_string(i));
-            }
-            host.currentWidth = current < 0 ? 1 : 640 + current;
-            host.currentHeight = 480;
-            host.currentQuality = current;
-            Library lib = OpenLibrary();
-            RegisterHost(lib);
-            RunScript({ WaitForDialog(), Do([] {
-                            for (const char *list : { "resolutionList", "qualityList" }) {
-                                GtkTreeView *view = View(list);
-                                Fact(std::string(list) + ".first", RowVisible(view, 0) ? "shown" : "hidden");
-                                Fact(std::string(list) + ".last", RowVisible(view, 59) ? "shown" : "hidden");
-                            }
-                            Click("playButton");
-                        }) });
-            OpenDialog(lib);
-        });
+        Transcript run = RunOneDialog(
+            [current] {
+                for (int i = 0; i < 60; i++) {
+                    host.resolutions.push_back({ 640 + i, 480 });
+                    host.qualityNames.push_back("Level " + std::to_string(i));
+                }
+                host.currentWidth = current < 0 ? 1 : 640 + current;
+                host.currentHeight = 480;
+                host.currentQuality = current;
+            },
+            0, [] {
+                for (const char *list : { "resolutionList", "qualityList" }) {
+                    GtkTreeView *view = View(list);
+                    Fact(std::string(list) + ".first", RowVisible(view, 0) ? "shown" : "hidden");
+                    Fact(std::string(list) + ".last", RowVisible(view, 59) ? "shown" : "hidden");
+                }
+            });
         ASSERT_EQ(run.status, 0);
         // Only as far as needed: a top row stays where it is.
         for (const char *list : { "resolutionList", "qualityList" }) {
@@ -195,9 +184,9 @@ TEST(ResolutionPage, EmptyListFallsBackOnTheLastDialogsResolution)
         host.resolutions = { { 1024, 768 }, { 800, 600 } };
         host.currentWidth = 800;
         host.currentHeight = 600;
-        ShowAndPressOK(lib);
+        ShowDialogThenOK(lib, 0, ReportGraphicsTab);
         host.resolutions.clear();
-        ShowAndPressOK(lib);
+        ShowDialogThenOK(lib, 0, ReportGraphicsTab);
     });
     ASSERT_EQ(later.status, 0);
     EXPECT_EQ(later.CallsOf("GetSelectedResolution").size(), 1u);
@@ -255,9 +244,7 @@ TEST(QualityPage, ShowsTheNamesAndHandsBackTheCursorRow)
           [] {
               GtkTreeView *view = View("qualityList");
               SetCursor(view, 0);
-              GtkTreePath *path = gtk_tree_path_new_from_indices(2, -1);
-              gtk_tree_selection_select_path(gtk_tree_view_get_selection(view), path);
-              gtk_tree_path_free(path);
+              SelectRow(view, 2);
           },
           "1", { "0" } },
     };

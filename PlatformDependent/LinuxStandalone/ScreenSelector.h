@@ -140,10 +140,43 @@ void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
  * unloaded; opening it again gives the same library.  The toolkit stays
  * started after a dialog.
  *
- * Locale: the dialog runs in the person's locale, from the environment,
- * whether or not the host called gtk_disable_setlocale().  The host's own
- * (setlocale(LC_ALL, NULL) at the call) is back when the call returns, and
- * before the process exits on Cancel.
+ * The host's process: the library is a guest there, and what the process
+ * shares it gives back.
+ *  - Locale: the dialog shows the person's language, from the environment,
+ *    whether or not the host called gtk_disable_setlocale(), so the
+ *    process's locale is the person's during the call.  Every callback runs
+ *    in the host's own: a copy (uselocale) of the thread's locale at the
+ *    call, so that a callback that reads or writes numbers does so as the
+ *    host does outside the call.  The host's locale (setlocale(LC_ALL,
+ *    NULL), and the thread's) is back when the call returns, and before
+ *    the host's exit handlers run when the process ends inside the call
+ *    (Cancel, a callback's exit, a lost display).
+ *  - X handlers: the X library's error and I/O handlers are the toolkit's
+ *    while the dialog runs; the host's own are back when the call returns,
+ *    and before the process ends inside it.
+ *  - Standard files: standard input, output or error that are closed at
+ *    the call are open on /dev/null for its length, so that nothing the
+ *    toolkit opens (its X connection) takes their place and receives the
+ *    library's lines; they are closed again on return.
+ *  - Where it cannot run: with GTK+ 3 in the process (linked by the host,
+ *    opened into the global scope, or started), in a setuid or setgid
+ *    process (where GTK+ would end the process) and in a fork of the
+ *    process that started the toolkit (the two would share one X
+ *    connection), the call prints one line that says so ("Cannot show the
+ *    dialog: ...") and returns false, before it touches any toolkit; it
+ *    never starts a toolkit other than its own.  GTK+ 3 opened privately
+ *    (RTLD_LOCAL) and never started is no obstacle.
+ *  - Threads: one dialog runs at a time in the process.  A call from
+ *    another thread while one runs gets "A dialog is already open in
+ *    another thread; one dialog runs at a time" and false.  Calls from
+ *    different threads one after the other are served.
+ *  - Exceptions: a C++ exception thrown by a callback ends the dialog
+ *    there (no further callback is called, no window is left) and is
+ *    rethrown by LoadScreenSelectorWindow itself once the dialog is gone,
+ *    never through the toolkit's frames; the library can be called again.
+ *  - Several copies: the library's own handler names in its layout bind to
+ *    its own functions, also where another copy of the library was loaded
+ *    into the global scope first.
  *
  * Pictures: `iconPath` and `bannerPath` name regular files in PNG, JPEG or
  * BMP of at most 4096 x 4096 pixels' worth (16,777,216) and 32 MiB; any
@@ -153,11 +186,14 @@ void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
  * never enlarged.  A relative path is taken from the process's current
  * directory at the call. */
 
-/* Shows the dialog and runs it.  `module` is the handle under which the
- * host opened this library (dlopen); it is used only to look up a layout's
- * handler names that the default lookup misses (null: the default lookup
- * alone).  Returns true after OK, once the setters have been called; false
- * when the dialog could not be built, with no callback called.  Cancel,
+/* Shows the dialog and runs it, in a window that fits the monitor's work
+ * area: where a large font makes the pages wider or taller than the
+ * screen, the pages scroll and the buttons stay on it.  `module` is the
+ * handle under which the host opened this library (dlopen); it is used
+ * only to look up a layout's handler names that the default lookup misses
+ * (null: the default lookup alone).  Returns true after OK, once the
+ * setters have been called; false when the dialog could not be built, with
+ * no callback called.  Cancel,
  * Escape and closing the window end the process with exit(0) from inside
  * the call: the host's exit handlers run, and the setters are not called.
  *

@@ -1,0 +1,162 @@
+// A host with GTK+ 3 in its process, as a player built on it is, or one
+// that loads a plug-in that brings it:
+//
+//   other_toolkit_host LIBRARY MODE
+//
+//   linked         the host links GTK+ 3 (built so; OTHER_TOOLKIT_LINKED)
+//   linked-started the same, and the host has started it
+//   global         GTK+ 3 opened into the global scope, not started
+//   local-started  GTK+ 3 opened privately, and started
+//   local          GTK+ 3 opened privately, not started: no conflict
+//
+// Prints "@Result <0|1>" after the dialog, and "#gtk3Started=<0|1>": whether
+// GTK+ 3 has a display once the call returned (not in "local" mode).  OK is pressed from the
+// dialog's main loop through GLib, which both toolkits share.
+#include "ScreenSelector.h"
+
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#ifdef OTHER_TOOLKIT_LINKED
+#include <gtk/gtk.h>
+#endif
+
+namespace {
+
+typedef unsigned (*TimeoutAddFunc)(unsigned interval, int (*function)(void *), void *data);
+typedef void (*PressFunc)(struct _GtkWidget *, void *);
+typedef int (*InitCheckFunc)(int *argc, char ***argv);
+typedef void *(*DefaultDisplayFunc)(void);
+
+void GetAxisDescription(int32_t, char *name, char *, char *)
+{
+    name[0] = '\0';
+}
+
+VelquinBool ConfigureAxis(int32_t, VelquinBool)
+{
+    return 0;
+}
+
+const VelquinResolutionList *GetResolutions()
+{
+    static const VelquinResolution entries[] = { { 800, 600 } };
+    static const VelquinResolutionList list = { entries, entries + 1 };
+    return &list;
+}
+
+void GetSelectedResolution(int32_t *width, int32_t *height, VelquinBool *windowed)
+{
+    *width = 800;
+    *height = 600;
+    *windowed = 0;
+}
+
+void SetSelectedResolution(int32_t width, int32_t height, VelquinBool windowed)
+{
+    printf("@SetSelectedResolution %d %d %d\n", width, height, windowed);
+}
+
+const VelquinStringList *GetQualityLevels()
+{
+    return nullptr;
+}
+
+int32_t GetSelectedQualityLevel()
+{
+    return 0;
+}
+
+void SetSelectedQualityLevel(int32_t level)
+{
+    printf("@SetSelectedQualityLevel %d\n", level);
+}
+
+PressFunc pressOK;
+
+int PressOK(void *)
+{
+    pressOK(nullptr, nullptr);
+    return 0;  // once
+}
+
+void *Symbol(void *library, const char *name)
+{
+    void *address = dlsym(library, name);
+    if (!address) {
+        printf("#error=missing symbol %s\n", name);
+        exit(2);
+    }
+    return address;
+}
+
+// GTK+ 3 as the mode says: the handle that reaches it.
+void *BringOtherToolkit(const char *mode)
+{
+    void *gtk3 = RTLD_DEFAULT;
+    bool start = strstr(mode, "started") != nullptr;
+
+    if (strncmp(mode, "global", 6) == 0 || strncmp(mode, "local", 5) == 0) {
+        gtk3 = dlopen("libgtk-3.so.0", RTLD_NOW | (mode[0] == 'g' ? RTLD_GLOBAL : RTLD_LOCAL));
+        if (!gtk3) {
+            printf("#error=%s\n", dlerror());
+            exit(2);
+        }
+    }
+    if (start) {
+        int argc = 0;
+        char **argv = nullptr;
+        printf("#gtk3Init=%d\n", ((InitCheckFunc) Symbol(gtk3, "gtk_init_check"))(&argc, &argv));
+    }
+    return gtk3;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s LIBRARY MODE\n", argv[0]);
+        return 2;
+    }
+    alarm(60);  // a dialog that never ends must not hang the suite
+#ifdef OTHER_TOOLKIT_LINKED
+    printf("#gtk3Major=%u\n", gtk_get_major_version());
+#endif
+    void *gtk3 = BringOtherToolkit(argv[2]);
+
+    void *library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        printf("#error=%s\n", dlerror());
+        return 2;
+    }
+    auto setup = (decltype(&SetupVelquinCallbacks)) Symbol(library, "SetupVelquinCallbacks");
+    auto load = (decltype(&LoadScreenSelectorWindow)) Symbol(library, "LoadScreenSelectorWindow");
+    auto timeoutAdd = (TimeoutAddFunc) Symbol(library, "g_timeout_add");
+    pressOK = (PressFunc) Symbol(library, "OnScreenSelectorOK");
+    setup(GetAxisDescription, ConfigureAxis, GetResolutions, GetSelectedResolution,
+          SetSelectedResolution, GetQualityLevels, GetSelectedQualityLevel,
+          SetSelectedQualityLevel);
+    timeoutAdd(200, PressOK, nullptr);
+
+    VelquinString title = { "Other toolkit host" }, none = { "" };
+    fflush(stdout);
+    bool result = load(library, &title, &none, &none);
+    fflush(stdout);
+    printf("@Result %d\n", result ? 1 : 0);
+    // Once GTK+ 2 has registered its types, GTK+ 3 can no longer start to
+    // be asked.
+    if (strcmp(argv[2], "local") != 0)
+        printf("#gtk3Started=%d\n",
+               ((DefaultDisplayFunc) Symbol(gtk3, "gdk_display_get_default"))() != nullptr);
+    fflush(stdout);
+    // A GTK+ 3 that the host started keeps what it allocated (its
+    // accessibility bus among it) for the life of the process: the leak
+    // checker at exit would report the host's toolkit, not the library.
+    if (strstr(argv[2], "started"))
+        _exit(0);
+    return 0;
+}
