@@ -600,24 +600,9 @@ TEST(Player, BehavesLikeACommand)
         RunUseCase(c);
 }
 
-// A German locale made here, without installing one on the machine.
-std::string GermanLocaleFolder()
-{
-    static std::string folder;
-    if (folder.empty()) {
-        folder = TEST_LOCALE_DIR;
-        std::string made = folder + "/de_DE.UTF-8";
-        std::string command = "[ -f " + made + "/LC_CTYPE ] || { mkdir -p " + folder +
-                              " && localedef -i de_DE -f UTF-8 " + made + "; } >/dev/null 2>&1";
-        if (system(command.c_str()) != 0)
-            ADD_FAILURE() << "could not make the de_DE.UTF-8 locale: " << command;
-    }
-    return folder;
-}
-
 // The picture of the "Input" tab is not that of the "Graphics" tab, and
 // one of each again is the same picture, in English and in a language
-// whose tabs have other labels.
+// whose tabs have other labels (the German locale that the build makes).
 TEST(Player, ScreenshotShowsTheChosenTab)
 {
     const struct {
@@ -625,7 +610,7 @@ TEST(Player, ScreenshotShowsTheChosenTab)
         std::vector<std::string> env;
     } cases[] = {
         { "C", { "LANG=C", "LANGUAGE", "LC_ALL", "LC_MESSAGES" } },
-        { "German", { "LOCPATH=" + GermanLocaleFolder(), "LANG=de_DE.UTF-8", "LANGUAGE=de",
+        { "German", { "LOCPATH=" TEST_LOCALE_DIR, "LANG=de_DE.UTF-8", "LANGUAGE=de",
                       "LC_ALL", "LC_MESSAGES" } },
     };
     for (const auto &c : cases) {
