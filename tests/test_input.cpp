@@ -275,6 +275,9 @@ TEST(InputPage, RealDoubleClickAndReturnKey)
                         RealClick(x, y, 2);
                     }),
                     [] { return configured == 1; },
+                    // The double-click's last events, handled before the
+                    // cursor moves: on a loaded machine they can come late.
+                    Pause(20),
                     Do([] {
                         // Keyboard activation goes to the focus column.
                         gtk_widget_grab_focus(GTK_WIDGET(InputList()));
