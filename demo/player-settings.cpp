@@ -1,9 +1,11 @@
 /*
  * The sample player's settings: the key file (parsing it, checking it,
- * the built-in default, messages with line numbers) and the settings file
- * (whether it can be written, saving it safely).  See sample-player.h.
+ * the built-in default for what it lacks, messages with line numbers), a
+ * save's changes to its text, and the settings file (whether it can be
+ * written, saving it safely).  See sample-player.h.
  *
- * Sections follow the data: the key file, then the file it lives in.
+ * Sections follow the data: the key file, the changed values written into
+ * its text, then the file it lives in.
  */
 #include "sample-player.h"
 
@@ -49,8 +51,9 @@ static const char defaultSettings[] =
 
 const char *settingsPath;          /* null: the built-in default, never saved */
 static const char *settingsSource; /* how messages name the settings */
-static const char *settingsText;   /* the text loaded, for line numbers */
-static GKeyFile *settings;         /* comments and unknown keys survive a save */
+static const char *settingsText;   /* the text loaded: line numbers, and a save */
+static GKeyFile *settings;         /* what the player reads from that text */
+static GKeyFile *defaults;         /* the built-in settings, for keys it lacks */
 static char *savePath;             /* settingsPath with its links followed */
 static mode_t saveMode;            /* the saved file keeps the mode it had */
 
@@ -69,6 +72,7 @@ gint32 currentQuality;       /* -1: Quality names no level */
 
 char **axisNames;
 static char **loadedPrimary, **loadedSecondary;
+static gboolean builtInAxes; /* the file has no [Input] */
 char **primaryBindings;
 char **secondaryBindings;
 gint32 axisCount;
@@ -96,30 +100,41 @@ IsGroupHeader(const char *line, const char *group)
            line[length + 1] == ']' && line[length + 2] == '\0';
 }
 
+/* The index of the line among `lines` on which `key` of `group` (or, with
+ * no key, the group's header) stands; -1 when it is not there. */
+static int
+FindLine(char *const *lines, const char *group, const char *key)
+{
+    gboolean inGroup = FALSE;
+    int found = -1;
+
+    for (int i = 0; lines[i] && found < 0; i++) {
+        char *line = g_strstrip(g_strdup(lines[i]));
+
+        if (line[0] == '[') {
+            inGroup = IsGroupHeader(line, group);
+            if (inGroup && !key)
+                found = i;
+        } else if (inGroup && key) {
+            const char *name = LineKey(line);
+            if (name && strcmp(name, key) == 0)
+                found = i;
+        }
+        g_free(line);
+    }
+    return found;
+}
+
 /* The line on which `key` of `group` (or, with no key, the group's header)
  * stands in the settings text; 0 when it is not there. */
 static int
 SettingsLine(const char *group, const char *key)
 {
     char **lines = g_strsplit(settingsText, "\n", -1);
-    gboolean inGroup = FALSE;
-    int found = 0;
+    int index = FindLine(lines, group, key);
 
-    for (int i = 0; lines[i] && !found; i++) {
-        char *line = g_strstrip(lines[i]);
-
-        if (line[0] == '[') {
-            inGroup = IsGroupHeader(line, group);
-            if (inGroup && !key)
-                found = i + 1;
-        } else if (inGroup && key) {
-            const char *name = LineKey(line);
-            if (name && strcmp(name, key) == 0)
-                found = i + 1;
-        }
-    }
     g_strfreev(lines);
-    return found;
+    return index + 1;
 }
 
 /* The first line at which the key file parser gives up, found by parsing
@@ -250,13 +265,41 @@ CheckDuplicateKeys(const char *text)
     return unique;
 }
 
-/* A list of `group`/`key` with each item stripped: "640x480; 800x600"
- * reads as two items.  Reports and returns null when the key is missing. */
+/* The built-in settings, parsed once. */
+static GKeyFile *
+Defaults(void)
+{
+    if (!defaults) {
+        defaults = g_key_file_new();
+        g_key_file_load_from_data(defaults, defaultSettings, strlen(defaultSettings),
+                                  G_KEY_FILE_NONE, NULL);
+    }
+    return defaults;
+}
+
+/* Where `key` of `group` is read from: the settings, or the built-in ones
+ * when the settings lack it, with a warning that names it. */
+static GKeyFile *
+SourceOf(const char *group, const char *key)
+{
+    char *value;
+
+    if (g_key_file_has_key(settings, group, key, NULL))
+        return settings;
+    value = g_key_file_get_value(Defaults(), group, key, NULL);
+    SettingsWarning(SettingsLine(group, NULL), "%s is missing from [%s]; using the "
+                    "built-in %s=%s", key, group, key, value ? value : "");
+    g_free(value);
+    return Defaults();
+}
+
+/* A list of `group`/`key` in `file` with each item stripped: "640x480;
+ * 800x600" reads as two items.  Reports and returns null on an error. */
 static char **
-GetList(const char *group, const char *key, gsize *count)
+GetList(GKeyFile *file, const char *group, const char *key, gsize *count)
 {
     GError *error = NULL;
-    char **items = g_key_file_get_string_list(settings, group, key, count, &error);
+    char **items = g_key_file_get_string_list(file, group, key, count, &error);
 
     if (error) {
         KeyError(group, key, error);
@@ -271,7 +314,7 @@ static char *
 GetString(const char *group, const char *key)
 {
     GError *error = NULL;
-    char *value = g_key_file_get_string(settings, group, key, &error);
+    char *value = g_key_file_get_string(SourceOf(group, key), group, key, &error);
 
     if (error) {
         KeyError(group, key, error);
@@ -283,16 +326,17 @@ GetString(const char *group, const char *key)
 static gboolean
 GetBoolean(const char *group, const char *key, gboolean *value)
 {
+    GKeyFile *file = SourceOf(group, key);
     GError *error = NULL;
     char *text;
 
-    *value = g_key_file_get_boolean(settings, group, key, &error);
+    *value = g_key_file_get_boolean(file, group, key, &error);
     if (!error)
         return TRUE;
     if (!g_error_matches(error, G_KEY_FILE_ERROR, G_KEY_FILE_ERROR_INVALID_VALUE))
         return KeyError(group, key, error);
     g_error_free(error);
-    text = g_key_file_get_value(settings, group, key, NULL);
+    text = g_key_file_get_value(file, group, key, NULL);
     SettingsError(SettingsLine(group, key), "%s is \"%s\"; it takes true or false",
                   key, text ? text : "");
     g_free(text);
@@ -374,7 +418,8 @@ static gboolean
 LoadResolutions(void)
 {
     gsize count;
-    char **texts = GetList("Graphics", "Resolutions", &count);
+    char **texts = GetList(SourceOf("Graphics", "Resolutions"), "Graphics", "Resolutions",
+                           &count);
     char *current;
     VelquinResolution size;
     int line = SettingsLine("Graphics", "Resolutions");
@@ -414,7 +459,8 @@ LoadQualityLevels(void)
     gsize count;
     char *current;
 
-    qualityNames = GetList("Graphics", "QualityLevels", &count);
+    qualityNames = GetList(SourceOf("Graphics", "QualityLevels"), "Graphics",
+                           "QualityLevels", &count);
     if (!qualityNames)
         return FALSE;
     current = GetString("Graphics", "Quality");
@@ -440,14 +486,22 @@ LoadQualityLevels(void)
 }
 
 /* Each key of [Input] is an axis, in the order of the file; translations
- * ("Jump[de]") are left to the file. */
+ * ("Jump[de]") are left to the file.  A file without [Input] has the
+ * built-in axes. */
 static gboolean
 LoadAxes(void)
 {
+    GKeyFile *file = settings;
     GError *error = NULL;
     gsize count;
-    char **keys = g_key_file_get_keys(settings, "Input", &count, &error);
+    char **keys;
 
+    if (!g_key_file_has_group(settings, "Input")) {
+        SettingsWarning(0, "[Input] is missing; using the built-in axes");
+        file = Defaults();
+        builtInAxes = TRUE;
+    }
+    keys = g_key_file_get_keys(file, "Input", &count, &error);
     if (error)
         return KeyError("Input", NULL, error);
     axisNames = g_new0(char *, count + 1);
@@ -459,7 +513,7 @@ LoadAxes(void)
 
         if (!IsReadKey("Input", keys[i]))
             continue;
-        texts = GetList("Input", keys[i], &bindings);
+        texts = GetList(file, "Input", keys[i], &bindings);
         if (!texts) {
             g_strfreev(keys);
             return FALSE;
@@ -491,15 +545,143 @@ ParseSettings(const char *text)
     settingsText = text;
     settings = g_key_file_new();
     if (!g_key_file_load_from_data(settings, text, strlen(text),
-                                   (GKeyFileFlags) (G_KEY_FILE_KEEP_COMMENTS |
-                                                    G_KEY_FILE_KEEP_TRANSLATIONS),
-                                   &error)) {
+                                   G_KEY_FILE_KEEP_TRANSLATIONS, &error)) {
         SettingsError(UnparsableLine(text), "%s", error->message);
         g_error_free(error);
         return FALSE;
     }
     return CheckDuplicateKeys(text) && LoadResolutions() && LoadQualityLevels() &&
            LoadAxes();
+}
+
+/* ------------------------------------------------------------------------
+ * A save: the values that changed, written into the text as it was
+ * ------------------------------------------------------------------------ */
+
+/* The index of the last line of `group`'s first part that is its header or
+ * one of its keys, where a new key goes; -1 when there is no such group. */
+static int
+LastLineOfGroup(char *const *lines, const char *group)
+{
+    int last = FindLine(lines, group, NULL);
+
+    for (int i = last + 1; last >= 0 && lines[i]; i++) {
+        char *line = g_strstrip(g_strdup(lines[i]));
+        gboolean header = line[0] == '[', key = LineKey(line) != NULL;
+
+        g_free(line);
+        if (header)
+            break;
+        if (key)
+            last = i;
+    }
+    return last;
+}
+
+/* `text` with `key` of `group` set to `value` (as the key file writes it):
+ * on the key's own line, whose name, spacing and line end stay; else on a
+ * new line after the group's last key, or in a new group at the end.
+ * Every other line keeps its bytes. */
+static char *
+WithValue(const char *text, const char *group, const char *key, const char *value)
+{
+    char **lines = g_strsplit(text, "\n", -1);
+    int own = FindLine(lines, group, key);
+    int after = own < 0 ? LastLineOfGroup(lines, group) : -1;
+    GString *result = g_string_new(NULL);
+
+    for (int i = 0; lines[i]; i++) {
+        const char *line = lines[i];
+        size_t length = strlen(line);
+        const char *end = length > 0 && line[length - 1] == '\r' ? "\r" : "";
+
+        if (i > 0)
+            g_string_append_c(result, '\n');
+        if (i == own) {
+            const char *start = strchr(line, '=') + 1;
+            while (*start == ' ' || *start == '\t')
+                start++;
+            g_string_append_len(result, line, start - line);
+            g_string_append_printf(result, "%s%s", value, end);
+        } else {
+            g_string_append(result, line);
+        }
+        if (i == after)
+            g_string_append_printf(result, "\n%s=%s%s", key, value, end);
+    }
+    if (own < 0 && after < 0) {
+        if (result->len > 0 && result->str[result->len - 1] != '\n')
+            g_string_append_c(result, '\n');
+        if (result->len > 0)
+            g_string_append_c(result, '\n');
+        g_string_append_printf(result, "[%s]\n%s=%s\n", group, key, value);
+    }
+    g_strfreev(lines);
+    return g_string_free(result, FALSE);
+}
+
+/* Whether the person rebound axis `i`. */
+static gboolean
+AxisChanged(gint32 i)
+{
+    return strcmp(primaryBindings[i], loadedPrimary[i]) != 0 ||
+           strcmp(secondaryBindings[i], loadedSecondary[i]) != 0;
+}
+
+/* The choices that differ from what was loaded, as the key file writes
+ * them.  Built-in axes, of a file without [Input], go in all together once
+ * one changes, so that the file then has every axis. */
+static GKeyFile *
+ChangedValues(void)
+{
+    GKeyFile *changes = g_key_file_new();
+    gboolean allAxes = FALSE;
+
+    if (currentWidth != loadedWidth || currentHeight != loadedHeight) {
+        char *resolution = g_strdup_printf("%dx%d", currentWidth, currentHeight);
+        g_key_file_set_string(changes, "Graphics", "Resolution", resolution);
+        g_free(resolution);
+    }
+    if (windowed != loadedWindowed)
+        g_key_file_set_boolean(changes, "Graphics", "Windowed", windowed);
+    if (currentQuality != loadedQuality)
+        g_key_file_set_string(changes, "Graphics", "Quality", qualityNames[currentQuality]);
+    for (gint32 i = 0; builtInAxes && i < axisCount; i++)
+        allAxes = allAxes || AxisChanged(i);
+    for (gint32 i = 0; i < axisCount; i++) {
+        const char *pair[] = { primaryBindings[i], secondaryBindings[i] };
+        if (allAxes || AxisChanged(i))
+            g_key_file_set_string_list(changes, "Input", axisNames[i], pair, 2);
+    }
+    return changes;
+}
+
+/* The settings text with the changed values in it: only their lines
+ * differ, so that a value the person did not touch, and every comment,
+ * blank line and key of the file, keeps its own spelling. */
+static char *
+SavedText(void)
+{
+    GKeyFile *changes = ChangedValues();
+    char **groups = g_key_file_get_groups(changes, NULL);
+    char *text = g_strdup(settingsText);
+
+    for (char **group = groups; *group; group++) {
+        char **keys = g_key_file_get_keys(changes, *group, NULL, NULL);
+
+        for (char **key = keys; *key; key++) {
+            char *value = g_key_file_get_value(changes, *group, *key, NULL);
+            char *edited = WithValue(text, *group, *key, value);
+
+            g_free(value);
+            g_free(text);
+            text = edited;
+        }
+        g_strfreev(keys);
+    }
+    g_strfreev(groups);
+    g_key_file_free(changes);
+    return text;
 }
 
 /* ------------------------------------------------------------------------
@@ -629,6 +811,14 @@ WriteSettingsFile(const char *text)
     return !problem;
 }
 
+static gboolean
+IsBlank(const char *text)
+{
+    while (g_ascii_isspace(*text))
+        text++;
+    return *text == '\0';
+}
+
 /* A missing file starts as a copy of the default (not in screenshot mode,
  * which leaves the file alone); a file that cannot be read or parsed is
  * reported and left as it is. */
@@ -660,41 +850,21 @@ LoadSettings(gboolean keepFile)
         g_error_free(error);
         return FALSE;
     }
+    /* An empty file is a new one: the built-in settings, saved into it. */
+    if (IsBlank(text)) {
+        g_free(text);
+        printf("%s is empty: using the built-in settings.\n", settingsPath);
+        return ParseSettings(defaultSettings);
+    }
     return ParseSettings(text);
-}
-
-/* Only what changed is written back, so that a value the person did not
- * touch keeps its own spelling ("Windowed=1", "w; Up"). */
-static void
-StoreChoices(void)
-{
-    if (currentWidth != loadedWidth || currentHeight != loadedHeight) {
-        char *resolution = g_strdup_printf("%dx%d", currentWidth, currentHeight);
-        g_key_file_set_string(settings, "Graphics", "Resolution", resolution);
-        g_free(resolution);
-    }
-    if (windowed != loadedWindowed)
-        g_key_file_set_boolean(settings, "Graphics", "Windowed", windowed);
-    if (currentQuality != loadedQuality)
-        g_key_file_set_string(settings, "Graphics", "Quality",
-                              qualityNames[currentQuality]);
-    for (gint32 i = 0; i < axisCount; i++) {
-        const char *pair[] = { primaryBindings[i], secondaryBindings[i] };
-        if (strcmp(pair[0], loadedPrimary[i]) != 0 ||
-            strcmp(pair[1], loadedSecondary[i]) != 0)
-            g_key_file_set_string_list(settings, "Input", axisNames[i], pair, 2);
-    }
 }
 
 gboolean
 SaveSettings(void)
 {
-    char *text;
-    gboolean saved;
+    char *text = SavedText();
+    gboolean saved = WriteSettingsFile(text);
 
-    StoreChoices();
-    text = g_key_file_to_data(settings, NULL, NULL);
-    saved = WriteSettingsFile(text);
     g_free(text);
     if (saved)
         printf("Saved the settings to %s.\n", settingsPath);

@@ -232,26 +232,28 @@ SearchWidget(GtkWidget *widget, gpointer data)
 }
 
 static GtkWidget *
-FindWidget(GtkWindow *dialog, const char *name, GType type)
+FindWidget(GtkWidget *root, const char *name, GType type)
 {
     WidgetSearch search = { name, type, NULL };
 
-    SearchWidget(GTK_WIDGET(dialog), &search);
+    SearchWidget(root, &search);
     return search.found;
 }
 
-/* Shows the tab whose label reads `pageName`, whatever its position. */
+/* Shows the tab that `pageName` names, found by the list it holds (the
+ * tab's label is in the person's language). */
 static gboolean
 ShowPage(GtkWindow *dialog)
 {
-    GtkWidget *notebook = FindWidget(dialog, NULL, GTK_TYPE_NOTEBOOK);
+    const char *list = g_ascii_strcasecmp(pageName, "input") == 0 ? "inputList"
+                                                                   : "resolutionList";
+    GtkWidget *notebook = FindWidget(GTK_WIDGET(dialog), NULL, GTK_TYPE_NOTEBOOK);
     gint pages = notebook ? gtk_notebook_get_n_pages(GTK_NOTEBOOK(notebook)) : 0;
 
     for (gint i = 0; i < pages; i++) {
         GtkWidget *page = gtk_notebook_get_nth_page(GTK_NOTEBOOK(notebook), i);
-        const char *label = gtk_notebook_get_tab_label_text(GTK_NOTEBOOK(notebook), page);
 
-        if (label && g_ascii_strcasecmp(label, pageName) == 0) {
+        if (FindWidget(page, list, G_TYPE_INVALID)) {
             gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), i);
             return TRUE;
         }
@@ -296,7 +298,7 @@ TakeScreenshot(GtkWindow *dialog)
     gdk_display_sync(gdk_display_get_default());
 
     screenshotFailed = !SaveScreenshot(GTK_WIDGET(dialog)) || screenshotFailed;
-    ok = FindWidget(dialog, "playButton", G_TYPE_INVALID);
+    ok = FindWidget(GTK_WIDGET(dialog), "playButton", G_TYPE_INVALID);
     if (!ok) {
         fprintf(stderr, "%s: the dialog has no OK button\n", PROGRAM);
         exit(1);

@@ -5,9 +5,9 @@
  *                        --page and --screenshot modes, loading the library,
  *                        the command line and main;
  *   player-settings.cpp  the settings: the key file (parsing, checking, the
- *                        built-in default, messages with line numbers) and
- *                        the settings file (whether it can be written,
- *                        saving it safely).
+ *                        built-in default, messages with line numbers), a
+ *                        save's changes to its text, and the settings file
+ *                        (whether it can be written, saving it safely).
  *
  * The settings live in player-settings.cpp; the callbacks read and change
  * them in place, and main loads, prints and saves them.

@@ -3,13 +3,13 @@
 # TARGET.  The build compiles them into locale/LANG/LC_MESSAGES/ beside the
 # library, where it finds them in the build tree; installed, they go to
 # ${CMAKE_INSTALL_LOCALEDIR}, and the library finds them there relative to
-# its own folder in ${CMAKE_INSTALL_LIBDIR}.
+# its own folder, ${SELECTOR_INSTALL_PLUGIN_DIR} (cmake/Install.cmake).
 include(GNUInstallDirs)
 find_program(SELECTOR_MSGFMT msgfmt REQUIRED)
 set(SELECTOR_PO_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(SELECTOR_TEXT_DOMAIN screen-selector)
 # For the tests, which copy the library and a catalog into a prefix.
-set(SELECTOR_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR} CACHE INTERNAL "")
+set(SELECTOR_INSTALL_LIBDIR ${SELECTOR_INSTALL_PLUGIN_DIR} CACHE INTERNAL "")
 set(SELECTOR_INSTALL_LOCALEDIR ${CMAKE_INSTALL_LOCALEDIR} CACHE INTERNAL "")
 
 function(selector_compile_catalogs target)
@@ -32,6 +32,11 @@ function(selector_compile_catalogs target)
   add_custom_target(${target}Catalogs DEPENDS ${catalogs})
   add_dependencies(${target} ${target}Catalogs)
 
-  file(RELATIVE_PATH installed ${CMAKE_INSTALL_FULL_LIBDIR} ${CMAKE_INSTALL_FULL_LOCALEDIR})
+  if(IS_ABSOLUTE "${SELECTOR_INSTALL_PLUGIN_DIR}")
+    set(plugindir ${SELECTOR_INSTALL_PLUGIN_DIR})
+  else()
+    set(plugindir ${CMAKE_INSTALL_PREFIX}/${SELECTOR_INSTALL_PLUGIN_DIR})
+  endif()
+  file(RELATIVE_PATH installed ${plugindir} ${CMAKE_INSTALL_FULL_LOCALEDIR})
   target_compile_definitions(${target} PRIVATE SELECTOR_INSTALLED_CATALOGS="${installed}")
 endfunction()

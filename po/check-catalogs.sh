@@ -1,6 +1,7 @@
 #!/bin/sh
 # Every catalog translates every label that the layout marks translatable,
-# with nothing fuzzy, and the template lists exactly those labels.
+# with nothing fuzzy, and the template lists exactly those labels, as
+# po/update-template.sh writes it (its own header kept).
 #   check-catalogs.sh LAYOUT.ui PO_DIR
 set -eu
 layout=$1
@@ -11,6 +12,10 @@ xgettext --no-wrap -o "$work/layout.pot" "$layout" 2>/dev/null
 status=0
 msgcmp "$po/screen-selector.pot" "$work/layout.pot" --use-untranslated || status=1
 msgcmp "$work/layout.pot" "$po/screen-selector.pot" --use-untranslated || status=1
+"$po/update-template.sh" "$work/template.pot"
+cmp -s "$work/template.pot" "$po/screen-selector.pot" ||
+    { echo "screen-selector.pot is not what update-template.sh writes:";
+      diff "$po/screen-selector.pot" "$work/template.pot"; status=1; }
 for language in $(grep -v '^#' "$po/LINGUAS"); do
     # msgcmp counts a fuzzy or untranslated entry as missing.
     msgcmp "$po/$language.po" "$work/layout.pot" || { echo "$language: labels missing"; status=1; }

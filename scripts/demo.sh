@@ -38,11 +38,5 @@ fi
 "$here/install-deps.sh" demo
 # Paths among the arguments stay relative to where the command was given.
 root=$(cd "$here/.." && pwd)
-build=$root/build/i386
-# The tests are configured only where a test run has done so already.
-tests=""
-[ -f "$build/CMakeCache.txt" ] || tests="-DSELECTOR_TESTS=OFF"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux-gnu.cmake" $tests >/dev/null
-cmake --build "$build" --target sample-player -j "$(nproc)"
-exec "$build/demo/sample-player" "$@"
+"$here/build.sh" i386 sample-player
+exec "$root/build/i386/demo/sample-player" "$@"

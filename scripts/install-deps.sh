@@ -2,22 +2,28 @@
 # Installs the system packages that one use of the project needs, on Debian 12
 # (amd64, with i386 for the 32-bit build).  Safe to run again: it does
 # nothing when everything is there.
-#   scripts/install-deps.sh [demo|all]
-#     demo   what scripts/demo.sh needs: the 32-bit build of the library and
-#            the sample player
-#     all    (the default) also the 64-bit build, the tests, the screenshots
-#            and the benchmarks
+#   scripts/install-deps.sh [demo|screenshot|all]
+#     demo        what scripts/demo.sh needs: the 32-bit build of the
+#                 library and the sample player
+#     screenshot  what scripts/screenshot.sh needs: the same and a private
+#                 X server
+#     all         (the default) also the 64-bit build, the tests (with the
+#                 accessibility stack that a screen reader talks to), the
+#                 packages and the benchmarks
 set -eu
 
 demo="cmake make pkg-config g++ g++-multilib libgtk2.0-dev:i386 gettext"
+screenshot="$demo xvfb xauth"
 case "${1:-all}" in
     demo) packages=$demo ;;
-    all) packages="$demo libgtk2.0-dev libgtest-dev libgtest-dev:i386
-  xvfb xauth xdotool x11-utils imagemagick locales
+    screenshot) packages=$screenshot ;;
+    all) packages="$screenshot libgtk2.0-dev libgtest-dev libgtest-dev:i386
+  xdotool x11-utils imagemagick locales
   valgrind libc6-dbg libc6-dbg:i386
-  dpkg-dev file libgtk2.0-doc libgail-common libgail-common:i386
-  libgtk-3-dev libgtk-3-dev:i386" ;;
-    *) echo "usage: $0 [demo|all]" >&2; exit 2 ;;
+  dpkg-dev file lintian libgtk2.0-doc libgail-common libgail-common:i386
+  libgtk-3-dev libgtk-3-dev:i386
+  dbus-daemon at-spi2-core libatk-adaptor:i386 python3-pyatspi" ;;
+    *) echo "usage: $0 [demo|screenshot|all]" >&2; exit 2 ;;
 esac
 
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi

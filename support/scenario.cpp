@@ -118,19 +118,14 @@ static void Perform(const Action &action)
     case Action::QualityCursor:
         SetCursor(View("qualityList"), action.row);
         break;
-    case Action::Activate: {
-        GtkTreeView *view = View("inputList");
-        GtkTreePath *path = gtk_tree_path_new_from_indices(action.row, -1);
-        gtk_tree_view_row_activated(
-            view, path, action.column < 0 ? nullptr : gtk_tree_view_get_column(view, action.column));
-        gtk_tree_path_free(path);
+    case Action::Activate:
+        ActivateRow("inputList", action.row, action.column);
         break;
-    }
     case Action::ToggleBox:
         gtk_button_clicked(GTK_BUTTON(Widget("windowedCheckbutton")));
         break;
     case Action::ShowPage:
-        gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("notebook1")), action.row);
+        ShowPage(action.row);
         break;
     }
 }

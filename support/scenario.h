@@ -3,7 +3,7 @@
 // test all come from here.
 #pragma once
 
-#include "rig.h"
+#include "host.h"
 
 #include <stdint.h>
 

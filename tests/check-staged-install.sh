@@ -1,100 +1,75 @@
 #!/bin/sh
-# check-staged-install.sh BUILD_DIR README CXX CXXFLAGS: installs the build
-# into a staging directory (DESTDIR), builds the README's host example
-# against the installed header through pkg-config alone, runs it against the
-# installed library in the X server of $DISPLAY, presses OK, and checks that
-# the host got the dialog's answer.  Then the README's CMake lines build the
-# same host with find_package(ScreenSelector) from the staging directory.
+# check-staged-install.sh BUILD_DIR README LIBRARY MULTIARCH BITS: the
+# README's host example, built and run to OK as the README prints it
+# (check-readme-host.sh), against each place a host finds the library:
+#   the build tree, through its screen-selector-uninstalled.pc;
+#   a DESTDIR stage of `cmake --install`, through pkg-config with the stage
+#   as its sysroot, and through the README's CMake lines;
+#   the unpacked tarball, through the PKG_CONFIG_PATH that the README gives.
+# A CMake host of the other word size is turned down with a message that
+# names the architecture the stage has.
 set -eu
 build=$(cd "$1" && pwd) readme=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
-cxx=$3 cxxflags=$4
+library=$3 multiarch=$4 bits=$5
+here=$(cd "$(dirname "$0")" && pwd)
 work=$build/staged-install
-stage=$work/root
 rm -rf "$work"
 mkdir -p "$work"
+unset PKG_CONFIG_PATH PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR
 
 Fail() {
     echo "FAILED: $*"
     exit 1
 }
+Host() { "$here/check-readme-host.sh" "$readme" "$bits" "$@"; }
+if [ "$bits" = 32 ]; then pc=i686-linux-gnu-pkg-config; else pc=pkg-config; fi
+
+# The build tree, before any install.
+PKG_CONFIG_PATH=$build Host "$work/build-tree" "$library"
 
 # The install, as a packager does it.
-DESTDIR=$stage cmake --install "$build" >"$work/install.log" ||
+stage=$work/root
+DESTDIR=$stage cmake --install "$build" --prefix /usr/local >"$work/install.log" ||
     Fail "cmake --install: $(cat "$work/install.log")"
-pc=$(find "$stage" -name screen-selector.pc)
-[ -n "$pc" ] || Fail "no screen-selector.pc installed"
-
-# pkg-config sees only the staged files; its sysroot puts the staging
-# directory before every path.
-PKG_CONFIG_LIBDIR=$(dirname "$pc")
-PKG_CONFIG_SYSROOT_DIR=$stage
-export PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR
-unset PKG_CONFIG_PATH
-cflags=$(pkg-config --cflags screen-selector)
-plugindir=$(pkg-config --variable=plugindir screen-selector)
-version=$(pkg-config --modversion screen-selector)
-[ -f "$plugindir/libScreenSelector.so" ] ||
-    Fail "plugindir $plugindir holds no libScreenSelector.so"
+pcdir=$stage/usr/local/lib/$multiarch/pkgconfig
+[ -f "$pcdir/screen-selector.pc" ] || Fail "no screen-selector.pc in $pcdir"
+plugindir=$(PKG_CONFIG_LIBDIR=$pcdir $pc --variable=plugindir screen-selector)
+[ "$plugindir" = "/usr/local/lib/$multiarch/screen-selector" ] ||
+    Fail "screen-selector.pc gives plugindir $plugindir"
+version=$(PKG_CONFIG_LIBDIR=$pcdir $pc --modversion screen-selector)
+# shellcheck disable=SC2046  # the flags are words
 header_version=$(printf '#include "ScreenSelector.h"\nSCREEN_SELECTOR_VERSION\n' |
-    $cxx $cflags -E -P -x c++ - | tail -n 1)
+    c++ $(PKG_CONFIG_LIBDIR=$pcdir PKG_CONFIG_SYSROOT_DIR=$stage $pc --cflags screen-selector) \
+        -E -P -x c++ - | tail -n 1)
 [ "$header_version" = "\"$version\"" ] ||
-    Fail "the header says version $header_version, screen-selector.pc $version"
+    Fail "the installed header says version $header_version, screen-selector.pc $version"
 
-# The host of the README, word for word: its first C++ block after
-# "## Using it from a host".
-awk '/^## Using it from a host/ { part = 1 }
-     part == 1 && /^```cpp$/ { part = 2; next }
-     part == 2 && /^```$/ { exit }
-     part == 2 { print }' "$readme" >"$work/host.cpp"
-[ -s "$work/host.cpp" ] || Fail "no C++ host example in $readme"
-# shellcheck disable=SC2086  # the flags are words
-$cxx $cxxflags -std=c++11 -Wall -Wextra -Werror $cflags -o "$work/host" \
-    "$work/host.cpp" -ldl 2>"$work/compile.log" ||
-    Fail "the README's host does not build against the installed header:
-$(cat "$work/compile.log")"
+staged=$stage$plugindir/libScreenSelector.so
+PKG_CONFIG_SYSROOT_DIR=$stage PKG_CONFIG_LIBDIR=$pcdir Host "$work/stage" "$staged"
+Host "$work/stage-cmake" "$staged" cmake "$stage/usr/local"
 
-# Its run: the library by name from the installed directory, no other.
-cd "$work"
-LD_LIBRARY_PATH=$plugindir ./host >"$work/host.out" 2>"$work/host.err" &
-host=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^My Game$' | head -n 1)
-[ -n "$window" ] ||
-    { kill "$host"; Fail "no window \"My Game\" came up: $(cat "$work/host.err")"; }
-grep -q "$plugindir/libScreenSelector.so" "/proc/$host/maps" ||
-    { kill "$host"; Fail "the host did not load the installed library"; }
-# OK is the button at the bottom right of the dialog.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --sync $((X + WIDTH - 60)) $((Y + HEIGHT - 23)) click 1
-tries=0
-while kill -0 "$host" 2>/dev/null && [ "$tries" -lt 200 ]; do
-    tries=$((tries + 1))
-    sleep 0.1
-done
-kill -0 "$host" 2>/dev/null && { kill "$host"; Fail "the dialog was still open 20 s after OK"; }
-status=0
-wait "$host" || status=$?
-[ "$status" -eq 0 ] || Fail "the host ended with status $status: $(cat "$work/host.err")"
-grep -qx "1280 x 720, quality 1" "$work/host.out" ||
-    Fail "the host printed no settings after OK: $(cat "$work/host.out")"
-echo "The README's host, built through pkg-config $version, ran the installed" \
-     "library to OK and printed: $(tail -n 1 "$work/host.out")"
+# A host of the other word size finds this package's files, and is told why
+# it cannot have them.
+if [ "$bits" = 32 ]; then other=""; else other=-m32; fi
+mkdir -p "$work/other"
+printf 'cmake_minimum_required(VERSION 3.18)\nproject(OtherHost CXX)\nfind_package(ScreenSelector 1.0 REQUIRED)\n' \
+    >"$work/other/CMakeLists.txt"
+# shellcheck disable=SC2086  # no flags is no word
+if cmake -S "$work/other" -B "$work/other/build" -DCMAKE_PREFIX_PATH="$stage/usr/local" \
+        ${other:+-DCMAKE_CXX_FLAGS=$other} >"$work/other.log" 2>&1; then
+    Fail "a host of the other word size found the $bits-bit package"
+fi
+# CMake wraps the message's lines.
+tr -s ' \n' '  ' <"$work/other.log" | grep -q "has the ScreenSelector library for $multiarch only" ||
+    Fail "a host of the other word size got: $(cat "$work/other.log")"
+echo "A host of the other word size was told: the stage has the library for $multiarch only"
 
-# The README's CMake lines, in a project of the same word size (the package
-# turns down the other), build the same host with find_package alone.
-prefix=$(pkg-config --variable=prefix screen-selector)
-mkdir -p "$work/find"
-cp "$work/host.cpp" "$work/find/"
-{
-    echo 'cmake_minimum_required(VERSION 3.18)'
-    echo 'project(StagedHost CXX)'
-    echo 'add_executable(host host.cpp)'
-    awk '/^```cmake$/ { part = 1; next } part && /^```$/ { exit } part { print }' "$readme"
-    echo 'message(STATUS "ScreenSelector ${ScreenSelector_VERSION}: ${ScreenSelector_LIBRARY}")'
-} >"$work/find/CMakeLists.txt"
-grep -q find_package "$work/find/CMakeLists.txt" || Fail "no CMake example in $readme"
-cmake -S "$work/find" -B "$work/find/build" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" \
-    >"$work/find.log" 2>&1 && cmake --build "$work/find/build" >>"$work/find.log" 2>&1 ||
-    Fail "the README's CMake lines: $(cat "$work/find.log")"
-grep -F "ScreenSelector $version: $plugindir/libScreenSelector.so" "$work/find.log" ||
-    Fail "find_package(ScreenSelector) gave: $(cat "$work/find.log")"
+# The tarball, unpacked elsewhere.
+(cd "$build" && cpack -G TGZ -B "$work/tarball") >"$work/cpack.log" 2>&1 ||
+    Fail "cpack: $(cat "$work/cpack.log")"
+tar -xzf "$work"/tarball/*.tar.gz -C "$work/tarball"
+unpacked=$(find "$work/tarball" -mindepth 1 -maxdepth 1 -type d -name 'screen-selector-*')
+[ -n "$unpacked" ] || Fail "the tarball holds no screen-selector-* directory"
+mv "$unpacked" "$work/moved"
+PKG_CONFIG_PATH=$work/moved/lib/$multiarch/pkgconfig \
+    Host "$work/tarball-host" "$work/moved/lib/$multiarch/screen-selector/libScreenSelector.so"

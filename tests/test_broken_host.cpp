@@ -51,43 +51,22 @@ void ReportDialog()
                          : "unticked");
 }
 
-void Activate(int row)
-{
-    GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
-    gtk_tree_view_row_activated(View("inputList"), path, nullptr);
-    gtk_tree_path_free(path);
-}
-
-bool InputListDrawn()
-{
-    return gtk_widget_get_mapped(Widget("inputList"));
-}
-
 // Opens one dialog for the host that `prepare` set up, with the input tab
 // on screen so that every list is drawn; reports it, lets `user` act and
 // reports the input list again, then presses OK.
 Transcript BrokenHostDialog(const std::function<void()> &prepare, const std::string &title,
                             const std::function<void()> &user)
 {
-    return RunChild([&] {
-        prepare();
-        Library lib = OpenLibrary();
-        RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do([] {
-                        gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("notebook1")), 1);
-                    }),
-                    InputListDrawn, Do([user] {
-                        ReportDialog();
-                        if (user) {
-                            user();
-                            Fact("inputList.after", Rows(View("inputList"), 3));
-                        }
-                        Click("playButton");
-                    }) });
-        // Icon and banner paths of 8191 bytes too: no file has such a name.
-        const std::string path = "/tmp/" + std::string(8186, 'p');
-        OpenDialog(lib, title, path, path);
-    });
+    // Icon and banner paths of 8191 bytes too: no file has such a name.
+    const std::string path = "/tmp/" + std::string(8186, 'p');
+    auto report = [user] {
+        ReportDialog();
+        if (user) {
+            user();
+            Fact("inputList.after", Rows(View("inputList"), 3));
+        }
+    };
+    return RunOneDialog(prepare, 1, report, title, path, path);
 }
 
 std::string Text(const VelquinResolution &entry)
@@ -131,7 +110,7 @@ TEST(BrokenHost, EveryCaseEndsWithAWorkingDialog)
                   return 1;
               };
           },
-          "Game", [] { Activate(0); },
+          "Game", [] { ActivateRow("inputList", 0, -1); },
           { { "inputList", "Jump/space/" }, { "inputList.after", full + "/" + full + "/" + full } },
           { "640 480 0" } },
         { "axis buffers left unwritten",
@@ -145,7 +124,7 @@ TEST(BrokenHost, EveryCaseEndsWithAWorkingDialog)
                   return 1;
               };
           },
-          "Game", [] { Activate(0); },
+          "Game", [] { ActivateRow("inputList", 0, -1); },
           { { "inputList", "Fire//" }, { "inputList.after", "Fire//" } }, { "640 480 0" } },
         { "current resolution left unwritten",
           [] {
@@ -298,8 +277,7 @@ TEST(BrokenHost, RefusedCallIsFollowedByAWorkingDialog)
                 Fact("windowsLeft", std::to_string(g_list_length(windows)));
                 g_list_free(windows);
             }
-            RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
-            OpenDialog(lib);
+            ShowDialogThenOK(lib, 0, {});
         });
         ASSERT_TRUE(run.exited) << "signal " << run.status;
         EXPECT_EQ(run.status, 0) << run.Fact("timeout");

@@ -98,22 +98,6 @@ Step Settle()
     };
 }
 
-void ShowInputTab()
-{
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("notebook1")), 1);
-}
-
-// A gtkrc that sets the font, read by the toolkit when the library starts it.
-void UseFont(const char *font)
-{
-    char path[] = "/tmp/selector-font-XXXXXX";
-    int fd = mkstemp(path);
-    FILE *file = fdopen(fd, "w");
-    fprintf(file, "gtk-font-name = \"%s\"\n", font);
-    fclose(file);
-    setenv("GTK2_RC_FILES", path, 1);
-}
-
 // ---- The name sets ---------------------------------------------------------------
 
 struct Names {
@@ -254,7 +238,7 @@ TEST(ColumnWidths, EveryTextFitsItsColumn)
             UseNames(c.names);
             Library lib = OpenLibrary();
             RegisterHost(lib);
-            RunScript({ WaitForDialog(), Do(ShowInputTab), Settle(), Do([] {
+            RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), Settle(), Do([] {
                             ReportWidths("shown");
                             Click("playButton");
                         }) },
@@ -288,10 +272,8 @@ TEST(ColumnWidths, RebindingKeepsEveryTextWhole)
             };
             Library lib = OpenLibrary();
             RegisterHost(lib);
-            RunScript({ WaitForDialog(), Do(ShowInputTab), Settle(), Do([] {
-                            GtkTreePath *path = gtk_tree_path_new_from_indices(1, -1);
-                            gtk_tree_view_row_activated(View("inputList"), path, nullptr);
-                            gtk_tree_path_free(path);
+            RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), Settle(), Do([] {
+                            ActivateRow("inputList", 1, -1);
                             Fact("row", RowTexts(View("inputList"), 1));
                         }),
                         Settle(), Do([] {

@@ -27,28 +27,22 @@ void ReportList(const char *name, GtkTreeView *view)
     Fact(std::string(name) + ".cursor", std::to_string(CursorRow(view)));
 }
 
-// One dialog with the host as the case set it up: reports what the tab
-// shows, lets `user` act, then presses OK.
-void ShowAndPressOK(const Library &lib, const std::function<void()> &user = {})
+// What the tab shows: both lists and the box.
+void ReportGraphicsTab()
 {
-    RunScript({ WaitForDialog(), Do([user] {
-                    ReportList("resolution", View("resolutionList"));
-                    ReportList("quality", View("qualityList"));
-                    Fact("windowed", WindowedTicked() ? "ticked" : "unticked");
-                    if (user)
-                        user();
-                    Click("playButton");
-                }) });
-    OpenDialog(lib);
+    ReportList("resolution", View("resolutionList"));
+    ReportList("quality", View("qualityList"));
+    Fact("windowed", WindowedTicked() ? "ticked" : "unticked");
 }
 
+// One dialog with the host as `prepare` sets it up: reports what the tab
+// shows, lets `user` act, then presses OK.
 Transcript OneDialog(const std::function<void()> &prepare, const std::function<void()> &user = {})
 {
-    return RunChild([&] {
-        prepare();
-        Library lib = OpenLibrary();
-        RegisterHost(lib);
-        ShowAndPressOK(lib, user);
+    return RunOneDialog(prepare, 0, [user] {
+        ReportGraphicsTab();
+        if (user)
+            user();
     });
 }
 
@@ -80,13 +74,11 @@ TEST(ResolutionPage, ShowsTheListAndHandsBackTheChoice)
         { "two entries equal to the current one: the later stays highlighted",
           { { 1024, 768 }, { 800, 600 }, { 640, 480 }, { 800, 600 } }, { 800, 600 }, false, {},
           "1024 x 768|800 x 600|640 x 480|800 x 600", "3", "unticked", { "800 600 0" } },
-        { "the cursor wins over the selection", kThree, { 960, 720 }, false,
+        { "the cursor wins over the selection: its row unselected", kThree, { 960, 720 }, false,
           [] {
               GtkTreeView *view = View("resolutionList");
               SetCursor(view, 1);
-              GtkTreePath *path = gtk_tree_path_new_from_indices(2, -1);
-              gtk_tree_selection_select_path(gtk_tree_view_get_selection(view), path);
-              gtk_tree_path_free(path);
+              gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
               Fact("resolution.selectedAtOK", SelectedRows(view));
           },
           kThreeRows, "2", "unticked", { "960 600 0" } },
@@ -113,7 +105,7 @@ TEST(ResolutionPage, ShowsTheListAndHandsBackTheChoice)
         EXPECT_EQ(run.CallsOf("GetSelectedResolution").size(), 1u);
         EXPECT_EQ(run.CallsOf("SetSelectedResolution"), c.handedOver);
         if (run.HasFact("resolution.selectedAtOK")) {
-            EXPECT_EQ(run.Fact("resolution.selectedAtOK"), "2");
+            EXPECT_EQ(run.Fact("resolution.selectedAtOK"), "");
         }
     }
 }
@@ -149,26 +141,23 @@ TEST(GraphicsTab, HighlightedRowOfALongListIsScrolledIntoView)
 {
     for (int current : { 59, 0, -1 }) {
         SCOPED_TRACE(current);
-        Transcript run = RunChild([current] {
-            for (int i = 0; i < 60; i++) {
-                host.resolutions.push_back({ 640 + i, 480 });
-                host.qualityNames.push_back("Level " + std::to_string(i));
-            }
-            host.currentWidth = current < 0 ? 1 : 640 + current;
-            host.currentHeight = 480;
-            host.currentQuality = current;
-            Library lib = OpenLibrary();
-            RegisterHost(lib);
-            RunScript({ WaitForDialog(), Do([] {
-                            for (const char *list : { "resolutionList", "qualityList" }) {
-                                GtkTreeView *view = View(list);
-                                Fact(std::string(list) + ".first", RowVisible(view, 0) ? "shown" : "hidden");
-                                Fact(std::string(list) + ".last", RowVisible(view, 59) ? "shown" : "hidden");
-                            }
-                            Click("playButton");
-                        }) });
-            OpenDialog(lib);
-        });
+        Transcript run = RunOneDialog(
+            [current] {
+                for (int i = 0; i < 60; i++) {
+                    host.resolutions.push_back({ 640 + i, 480 });
+                    host.qualityNames.push_back("Level " + std::to_string(i));
+                }
+                host.currentWidth = current < 0 ? 1 : 640 + current;
+                host.currentHeight = 480;
+                host.currentQuality = current;
+            },
+            0, [] {
+                for (const char *list : { "resolutionList", "qualityList" }) {
+                    GtkTreeView *view = View(list);
+                    Fact(std::string(list) + ".first", RowVisible(view, 0) ? "shown" : "hidden");
+                    Fact(std::string(list) + ".last", RowVisible(view, 59) ? "shown" : "hidden");
+                }
+            });
         ASSERT_EQ(run.status, 0);
         // Only as far as needed: a top row stays where it is.
         for (const char *list : { "resolutionList", "qualityList" }) {
@@ -195,9 +184,9 @@ TEST(ResolutionPage, EmptyListFallsBackOnTheLastDialogsResolution)
         host.resolutions = { { 1024, 768 }, { 800, 600 } };
         host.currentWidth = 800;
         host.currentHeight = 600;
-        ShowAndPressOK(lib);
+        ShowDialogThenOK(lib, 0, ReportGraphicsTab);
         host.resolutions.clear();
-        ShowAndPressOK(lib);
+        ShowDialogThenOK(lib, 0, ReportGraphicsTab);
     });
     ASSERT_EQ(later.status, 0);
     EXPECT_EQ(later.CallsOf("GetSelectedResolution").size(), 1u);
@@ -251,13 +240,11 @@ TEST(QualityPage, ShowsTheNamesAndHandsBackTheCursorRow)
         { "current INT_MIN", three, -2147483647 - 1, {}, "", {} },
         { "two equal names: the cursor's position", { "Same", "Same", "Other" }, 0,
           [] { SetCursor(View("qualityList"), 1); }, "0", { "1" } },
-        { "the cursor wins over the selection", three, 1,
+        { "the cursor wins over the selection: its row unselected", three, 1,
           [] {
               GtkTreeView *view = View("qualityList");
               SetCursor(view, 0);
-              GtkTreePath *path = gtk_tree_path_new_from_indices(2, -1);
-              gtk_tree_selection_select_path(gtk_tree_view_get_selection(view), path);
-              gtk_tree_path_free(path);
+              gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
           },
           "1", { "0" } },
     };

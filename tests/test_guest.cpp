@@ -32,37 +32,13 @@ namespace {
 
 // ---- What the rows share ----------------------------------------------------
 
-// A German locale made for the test, so that no locale package is needed:
-// its directory for LOCPATH (made once per test program), or "".
-const std::string &GermanLocale()
-{
-    static std::string directory = [] {
-        char path[] = "/tmp/selector-guest-locale-XXXXXX";
-        if (!mkdtemp(path))
-            return std::string();
-        std::string command =
-            std::string("localedef -i de_DE -f UTF-8 ") + path + "/de_DE.UTF-8 >/dev/null 2>&1";
-        return system(command.c_str()) == 0 ? std::string(path) : std::string();
-    }();
-    return directory;
-}
-
-// The person runs the game in German; the host leaves its locale at "C".
+// The person runs the game in German (a locale that the build made); the
+// host leaves its own locale at "C".
 void PersonSpeaksGerman()
 {
-    setenv("LOCPATH", GermanLocale().c_str(), 1);
+    setenv("LOCPATH", TEST_LOCALE_DIR, 1);
     setenv("LC_ALL", "de_DE.UTF-8", 1);
     unsetenv("LANGUAGE");
-}
-
-void TypicalHost()
-{
-    host.axes = { { "Throttle", "W", "S" } };
-    host.resolutions = { { 800, 600 }, { 1024, 768 } };
-    host.currentWidth = 1024;
-    host.currentHeight = 768;
-    host.qualityNames = { "Low", "High" };
-    host.currentQuality = 1;
 }
 
 // How the host's C library reads and writes numbers right now.
@@ -138,12 +114,6 @@ void LoseTheDisplay()
     gdk_flush();
 }
 
-std::string LabelText(const char *id)
-{
-    GtkWidget *label = Widget(id);
-    return label && GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : "";
-}
-
 // Runs the other-toolkit host in MODE as the child: the one that links
 // GTK+ 3 for the "linked" modes.
 std::function<void()> OtherToolkitHost(const char *mode)
@@ -215,7 +185,7 @@ void *CallFromThread(void *)
 // which OK ends, and the other is told that a dialog runs elsewhere.
 void TwoThreadsAtOnce(int rounds)
 {
-    TypicalHost();
+    UseTypicalHost();
     threadLib = OpenLibrary();
     RegisterHost(threadLib);
     for (int round = 0; round < rounds; round++) {
@@ -238,7 +208,7 @@ void TwoThreadsAtOnce(int rounds)
 void DialogsWithClosedStandardFiles(int dialogs)
 {
     int report = dup(STDOUT_FILENO);
-    TypicalHost();
+    UseTypicalHost();
     Library lib = OpenLibrary();
     RegisterHost(lib);
     g_main_context_default();  // its wakeup descriptor is the host's, made before
@@ -274,7 +244,7 @@ void ThrowIfFrom(const char *callback)
 void HostThatThrows(const char *from)
 {
     throwFrom = from;
-    TypicalHost();
+    UseTypicalHost();
     host.configureAxis = [](int32_t, VelquinBool) -> VelquinBool {
         ThrowIfFrom("ConfigureAxis");
         return 0;
@@ -287,20 +257,15 @@ void HostThatThrows(const char *from)
     };
     Library lib = OpenLibrary();
     RegisterHost(lib);
-    RunScript({ WaitForDialog(), Do([] {
-                    GtkTreeView *view = View("inputList");
-                    GtkTreePath *path = gtk_tree_path_new_from_indices(0, -1);
-                    gtk_tree_view_row_activated(view, path, gtk_tree_view_get_column(view, 0));
-                    gtk_tree_path_free(path);
-                }),
-                [] { return false; } });  // the exception ends the dialog
+    RunScript({ WaitForDialog(), Do([] { ActivateRow("inputList", 0, 0); }),
+                Forever });  // the exception ends the dialog
     try {
         OpenDialog(lib);
         Fact("caught", "nothing");
     } catch (const std::runtime_error &error) {
         Fact("caught", error.what());
     }
-    bool left = Widget("screenSelectorWindow") || (DialogXid() && XWindowExists(DialogXid()));
+    bool left = LayoutWindowsLeft() > 0 || (DialogXid() && XWindowExists(DialogXid()));
     Fact("windowLeft", left ? "1" : "0");
     throwFrom = "";
     RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
@@ -322,56 +287,19 @@ void OpenAnotherCopyFirst()
     unlink(path);
 }
 
-void SendKeys(const std::string &keys)
-{
-    GtkWidget *window = Widget("screenSelectorWindow");
-    int x = 0, y = 0;
-
-    gdk_window_get_origin(window->window, &x, &y);
-    Xdotool("mousemove " + std::to_string(x + 3) + " " + std::to_string(y + 3) +
-            " key --delay 60 " + keys);
-}
-
 // ---- A large font on a small screen ------------------------------------------
 
 // An X server of 800 x 600 for the child, which points DISPLAY at it; the
-// server ends with the child's process group.
+// server ends with the child.
 bool UseSmallScreen()
 {
-    int ready[2];
-    if (pipe(ready) != 0)
+    static pid_t server;
+    std::string display = StartXServer("800x600x24", &server);
+    if (display.empty())
         return false;
-    pid_t server = fork();
-    if (server == 0) {
-        close(ready[0]);
-        std::string fd = std::to_string(ready[1]);
-        int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-               "-nolisten", "tcp", (char *) nullptr);
-        _exit(127);
-    }
-    close(ready[1]);
-    char number[32] = "";
-    ssize_t n = read(ready[0], number, sizeof number - 1);
-    close(ready[0]);
-    if (n <= 0)
-        return false;
-    setenv("DISPLAY", (":" + std::string(number, strcspn(number, "\n"))).c_str(), 1);
-    static pid_t running;
-    running = server;
-    atexit([] { kill(running, SIGTERM); });
+    setenv("DISPLAY", display.c_str(), 1);
+    atexit([] { StopXServer(server); });
     return true;
-}
-
-std::string WriteGtkrc(const std::string &text)
-{
-    char path[] = "/tmp/selector-guest-gtkrc-XXXXXX";
-    int fd = mkstemp(path);
-    ssize_t written = write(fd, text.data(), text.size());
-    close(fd);
-    return written == (ssize_t) text.size() ? path : "";
 }
 
 // Whether a widget lies wholly on the screen.
@@ -413,11 +341,11 @@ const std::vector<GuestRow> &Rows()
         { "callbacks run in the host's C locale, the dialog in German",
           [] {
               PersonSpeaksGerman();
-              TypicalHost();
+              UseTypicalHost();
               host.describeAxis = [](int32_t index, char *name, char *primary, char *) {
                   if (index == 0)
                       ReportNumbers("callback");
-                  snprintf(name, VELQUIN_AXIS_TEXT_SIZE, "%s", index == 0 ? "Throttle" : "");
+                  snprintf(name, VELQUIN_AXIS_TEXT_SIZE, "%s", index == 0 ? "Horizontal" : "");
                   snprintf(primary, VELQUIN_AXIS_TEXT_SIZE, "W");
               };
               Library lib = OpenLibrary();
@@ -444,7 +372,7 @@ const std::vector<GuestRow> &Rows()
               PersonSpeaksGerman();
               InstallHostXHandlers();
               atexit(ReportAtExit);
-              TypicalHost();
+              UseTypicalHost();
               static Library lib = OpenLibrary();
               RegisterHost(lib);
               RunScript({ WaitForDialog(), Do([] {
@@ -463,7 +391,7 @@ const std::vector<GuestRow> &Rows()
         { "the display goes away",
           [] {
               PersonSpeaksGerman();
-              TypicalHost();
+              UseTypicalHost();
               InstallHostXHandlers();
               atexit(ReportAtExit);
               Library lib = OpenLibrary();
@@ -481,7 +409,7 @@ const std::vector<GuestRow> &Rows()
         { "Cancel",
           [] {
               PersonSpeaksGerman();
-              TypicalHost();
+              UseTypicalHost();
               InstallHostXHandlers();
               atexit(ReportAtExit);
               Library lib = OpenLibrary();
@@ -499,7 +427,7 @@ const std::vector<GuestRow> &Rows()
         // connection.
         { "the host's X handlers after OK",
           [] {
-              TypicalHost();
+              UseTypicalHost();
               InstallHostXHandlers();
               Library lib = OpenLibrary();
               RegisterHost(lib);
@@ -555,7 +483,7 @@ const std::vector<GuestRow> &Rows()
           [] {
               if (setresgid(getgid(), 60, 60) != 0)
                   Fact("error", "setresgid");
-              TypicalHost();
+              UseTypicalHost();
               Library lib = OpenLibrary();
               RegisterHost(lib);
               OpenDialog(lib);
@@ -591,7 +519,7 @@ const std::vector<GuestRow> &Rows()
           } },
         { "a fork of a process that showed a dialog",
           [] {
-              TypicalHost();
+              UseTypicalHost();
               Library lib = OpenLibrary();
               RegisterHost(lib);
               RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
@@ -648,28 +576,24 @@ const std::vector<GuestRow> &Rows()
         { "another copy of the library loaded globally first: Return presses OK",
           [] {
               OpenAnotherCopyFirst();
-              TypicalHost();
+              UseTypicalHost();
               Library lib = OpenLibrary();
               RegisterHost(lib);
-              RunScript({ WaitForDialog(), Do([] { SendKeys("Return"); }),
-                          [] { return false; } },
-                        10);
+              RunScript({ WaitForDialog(), Do([] { SendKeys("Return"); }), Forever }, 10);
               OpenDialog(lib);
           },
           [](const Transcript &run) {
               ExpectExit(run, 0);
               EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
-              EXPECT_EQ(run.CallsOf("SetSelectedResolution"), Lines{ "1024 768 0" });
+              EXPECT_EQ(run.CallsOf("SetSelectedResolution"), Lines{ "800 600 0" });
           } },
         { "another copy of the library loaded globally first: Escape cancels",
           [] {
               OpenAnotherCopyFirst();
-              TypicalHost();
+              UseTypicalHost();
               Library lib = OpenLibrary();
               RegisterHost(lib);
-              RunScript({ WaitForDialog(), Do([] { SendKeys("Escape"); }),
-                          [] { return false; } },
-                        10);
+              RunScript({ WaitForDialog(), Do([] { SendKeys("Escape"); }), Forever }, 10);
               OpenDialog(lib);
           },
           [](const Transcript &run) {
@@ -682,8 +606,8 @@ const std::vector<GuestRow> &Rows()
           [] {
               if (!UseSmallScreen())
                   Fact("error", "no small X server");
-              setenv("GTK2_RC_FILES", WriteGtkrc("gtk-font-name = \"Sans 40\"\n").c_str(), 1);
-              TypicalHost();
+              UseFont("Sans 40");
+              UseTypicalHost();
               Library lib = OpenLibrary();
               RegisterHost(lib);
               RunScript({ WaitForDialog(), Do([] {
@@ -712,7 +636,6 @@ TEST_P(Guest, LeavesTheHostsProcessAsItFoundIt)
     const GuestRow &row = Rows()[GetParam()];
     if (row.needsRoot && geteuid() != 0)
         GTEST_SKIP() << "needs root, to give the process a group of its own";
-    ASSERT_FALSE(GermanLocale().empty()) << "localedef could not make de_DE.UTF-8";
     row.check(RunChild(row.child, 60));
 }
 

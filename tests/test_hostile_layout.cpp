@@ -83,10 +83,7 @@ struct Row {
 
 void ActivateResolutionRow()
 {
-    GtkTreeView *view = View("resolutionList");
-    GtkTreePath *path = gtk_tree_path_new_from_indices(0, -1);
-    gtk_tree_view_row_activated(view, path, gtk_tree_view_get_column(view, 0));
-    gtk_tree_path_free(path);
+    ActivateRow("resolutionList", 0, 0);
     Click("playButton");
 }
 
@@ -281,40 +278,24 @@ const std::vector<Row> kRows = {
       Expect::Refused, "more than" },
 };
 
-// The usual dialog of the rows: two axes, two resolutions (the second
-// current, windowed), three quality levels (the last current).
-const Lines kWorkingCalls = {
-    "GetAxisDescription 0", "GetAxisDescription 1", "GetAxisDescription 2",
-    "GetResolutions",       "GetSelectedResolution", "GetQualityLevels",
-    "GetSelectedQualityLevel", "SetSelectedResolution 1024 768 1", "Result 1",
-};
+// The usual dialog of the rows: the typical host's, OK handing back the
+// current resolution.
+const Lines kWorkingCalls = TypicalSetupCalls({ "SetSelectedResolution 800 600 0", "Result 1" });
 
 Transcript RunRow(const Row &row)
 {
     return RunChild(
         [&row] {
-            host.axes = { { "Fire", "Mouse 0", "" }, { "Jump", "Space", "" } };
-            host.resolutions = { { 800, 600 }, { 1024, 768 } };
-            host.currentWidth = 1024;
-            host.currentHeight = 768;
-            host.windowed = true;
-            host.qualityNames = { "Low", "Medium", "High" };
-            host.currentQuality = 2;
+            UseTypicalHost();
             Library lib = OpenLibrary();
             RegisterHost(lib);
             std::string text = row.change(*lib.ui);
             *lib.ui = text.c_str();
             // The last step never ends: a dialog that outlives the person's
             // action ends the child with status 3.
-            RunScript({ WaitForDialog(), Do(row.act), [] { return false; } }, 10);
+            RunScript({ WaitForDialog(), Do(row.act), Forever }, 10);
             OpenDialog(lib);
-            // Windows of the layout; the toolkit keeps some of its own.
-            GList *windows = gtk_window_list_toplevels();
-            int left = 0;
-            for (GList *l = windows; l; l = l->next)
-                left += BuildableName(GTK_WIDGET(l->data)) != nullptr;
-            Fact("windowsLeft", std::to_string(left));
-            g_list_free(windows);
+            Fact("windowsLeft", std::to_string(LayoutWindowsLeft()));
         },
         60);
 }
@@ -350,7 +331,7 @@ TEST_P(HostileLayout, IsRefusedOrRunsOnceToItsEnd)
         EXPECT_EQ(run.Fact("windowsLeft"), "0");
         break;
     case Expect::Cancelled:
-        EXPECT_EQ(run.calls, Lines(kWorkingCalls.begin(), kWorkingCalls.begin() + 7));
+        EXPECT_EQ(run.calls, TypicalSetupCalls());
         EXPECT_FALSE(run.HasFact("windowsLeft")) << "the call returned";
         break;
     }

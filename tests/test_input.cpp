@@ -15,26 +15,6 @@ GtkTreeView *InputList()
     return View("inputList");
 }
 
-void ShowInputPage()
-{
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("notebook1")), 1);
-}
-
-// Waits until the input list is on screen with its rows laid out.
-bool InputListDrawn()
-{
-    GtkTreePath *start = nullptr, *end = nullptr;
-    if (!gtk_widget_get_mapped(GTK_WIDGET(InputList())))
-        return false;
-    bool drawn = RowCount(InputList()) == 0 ||
-                 gtk_tree_view_get_visible_range(InputList(), &start, &end);
-    if (start)
-        gtk_tree_path_free(start);
-    if (end)
-        gtk_tree_path_free(end);
-    return drawn;
-}
-
 void ReportRows(const std::string &when)
 {
     GtkTreeView *view = InputList();
@@ -44,30 +24,15 @@ void ReportRows(const std::string &when)
     Fact(when + ".secondary", RowTexts(view, 2));
 }
 
-void Activate(int row, int column)
-{
-    GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
-    gtk_tree_view_row_activated(InputList(), path,
-                                column < 0 ? nullptr : gtk_tree_view_get_column(InputList(), column));
-    gtk_tree_path_free(path);
-}
-
 // One dialog: the input page is shown and reported, `user` acts, the rows
 // are reported again, then OK.
 Transcript InputDialog(const std::function<void()> &prepare, const std::function<void()> &user = {})
 {
-    return RunChild([&] {
-        prepare();
-        Library lib = OpenLibrary();
-        RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do(ShowInputPage), InputListDrawn, Do([user] {
-                        ReportRows("before");
-                        if (user)
-                            user();
-                        ReportRows("after");
-                        Click("playButton");
-                    }) });
-        OpenDialog(lib);
+    return RunOneDialog(prepare, 1, [user] {
+        ReportRows("before");
+        if (user)
+            user();
+        ReportRows("after");
     });
 }
 
@@ -206,7 +171,7 @@ TEST(InputPage, ActivationAsksTheHostWhichBindingToChange)
     };
     for (const auto &c : columns) {
         SCOPED_TRACE(c.first);
-        Transcript run = InputDialog([] { host.axes = kSixAxes; }, [&c] { Activate(4, c.first); });
+        Transcript run = InputDialog([] { host.axes = kSixAxes; }, [&c] { ActivateRow("inputList", 4, c.first); });
         ASSERT_EQ(run.status, 0);
         EXPECT_EQ(run.CallsOf("ConfigureAxis"), Lines{ c.second });
         // The host said nothing changed: no further call, no change.
@@ -276,7 +241,7 @@ TEST(InputPage, ChangedBindingReloadsOnlyThatRow)
             },
             [&c] {
                 for (int i = 0; i < c.activations; i++)
-                    Activate(1, 2);
+                    ActivateRow("inputList", 1, 2);
             });
         ASSERT_EQ(run.status, 0);
         EXPECT_EQ(run.CallsOf("ConfigureAxis"), c.configureCalls);
@@ -303,12 +268,16 @@ TEST(InputPage, RealDoubleClickAndReturnKey)
         };
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do(ShowInputPage), InputListDrawn, Do([] {
+        RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), [] { return ListDrawn("inputList"); },
+                    Do([] {
                         int x, y;
                         CellCentre(InputList(), 4, 2, &x, &y);
                         RealClick(x, y, 2);
                     }),
                     [] { return configured == 1; },
+                    // The double-click's last events, handled before the
+                    // cursor moves: on a loaded machine they can come late.
+                    Pause(20),
                     Do([] {
                         // Keyboard activation goes to the focus column.
                         gtk_widget_grab_focus(GTK_WIDGET(InputList()));

@@ -21,6 +21,10 @@
 #include <random>
 #include <sstream>
 
+#ifndef LAYOUT_FUZZ_SEEDS
+#error "LAYOUT_FUZZ_SEEDS must give the number of seeds that the suite tries"
+#endif
+
 namespace {
 
 // ---- Making a text ----------------------------------------------------------------
@@ -302,12 +306,6 @@ Step WaitForDialogAtMost(int ticks)
     return [left, wait] { return wait() || --*left <= 0; };
 }
 
-Step Pause(int ticks)
-{
-    auto left = std::make_shared<int>(ticks);
-    return [left] { return --*left <= 0; };
-}
-
 // OK, then the window manager's close, then the window destroyed: a
 // dialog that is still there after all three has hung.
 std::vector<Step> EndingScript()
@@ -332,30 +330,20 @@ std::vector<Step> EndingScript()
             if (window && GTK_IS_WINDOW(window))
                 gtk_widget_destroy(window);
         }),
-        [] { return false; },
+        Forever,
     };
 }
 
 void RunMutatedDialog(const std::string &text)
 {
-    host.axes = { { "Fire", "Mouse 0", "" }, { "Jump", "Space", "Button 1" } };
-    host.resolutions = { { 800, 600 }, { 1024, 768 } };
-    host.currentWidth = 1024;
-    host.currentHeight = 768;
-    host.qualityNames = { "Low", "High" };
-    host.currentQuality = 1;
+    UseTypicalHost();
     host.configureAxis = [](int32_t, VelquinBool) -> VelquinBool { return 1; };
     Library lib = OpenLibrary();
     RegisterHost(lib);
     *lib.ui = text.c_str();
     RunScript(EndingScript(), 5);
     bool shown = OpenDialog(lib);
-    GList *windows = gtk_window_list_toplevels();
-    int left = 0;
-    for (GList *l = windows; l; l = l->next)
-        left += BuildableName(GTK_WIDGET(l->data)) != nullptr;
-    g_list_free(windows);
-    Fact("windowsLeft", std::to_string(left));
+    Fact("windowsLeft", std::to_string(LayoutWindowsLeft()));
     // The builder leaks a string or two on some of its own error paths,
     // and the leak checker cannot tell them from ours here (the toolkit's
     // stacks end in g_malloc).  A refused layout ends without the leak
@@ -425,11 +413,9 @@ void NoteComplaints(const std::string &errors, std::map<std::string, int> *compl
 
 void SeedRange(uint32_t *first, uint32_t *count)
 {
-#ifdef SELECTOR_SANITIZE
-    *first = 1, *count = 250;
-#else
-    *first = 1, *count = 60;
-#endif
+    // The build's own series (tests/CMakeLists.txt), which CTest runs in
+    // parts side by side.
+    *first = 1, *count = LAYOUT_FUZZ_SEEDS;
     if (const char *range = getenv("SELECTOR_FUZZ_SEEDS"))
         sscanf(range, "%u:%u", first, count);
     if (const char *one = getenv("SELECTOR_FUZZ_SEED"))

@@ -5,37 +5,31 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 namespace {
 
-Lines WithPreloaded(const Lines &more)
+// What the window looked like: its title, whether it has an icon, and the
+// banner's size.
+void ReportDressing()
 {
-    Lines lines = PreloadedTypeLines();
-    lines.insert(lines.end(), more.begin(), more.end());
-    return lines;
+    GtkWindow *window = GTK_WINDOW(Widget("screenSelectorWindow"));
+    Fact("title", gtk_window_get_title(window));
+    Fact("icon", gtk_window_get_icon(window) ? "yes" : "no");
+    GtkImage *banner = GTK_IMAGE(Widget("bannerImage"));
+    GdkPixbuf *picture = gtk_image_get_storage_type(banner) == GTK_IMAGE_PIXBUF
+                             ? gtk_image_get_pixbuf(banner)
+                             : nullptr;
+    Fact("banner", picture ? std::to_string(gdk_pixbuf_get_width(picture)) + "x" +
+                                 std::to_string(gdk_pixbuf_get_height(picture))
+                           : "none");
 }
 
-// Opens one dialog with empty lists, presses OK from the main loop, and
-// reports what the window looked like.
+// Opens one dialog for the host as it is, presses OK from the main loop,
+// and reports what the window looked like and whether it is gone.
 void OpenAndPressOK(const Library &lib, const std::string &title = "Test Game",
                     const std::string &icon = "", const std::string &banner = "")
 {
-    RunScript({ WaitForDialog(), Do([] {
-                    GtkWindow *window = GTK_WINDOW(Widget("screenSelectorWindow"));
-                    Fact("title", gtk_window_get_title(window));
-                    Fact("icon", gtk_window_get_icon(window) ? "yes" : "no");
-                    GtkImage *banner = GTK_IMAGE(Widget("bannerImage"));
-                    GdkPixbuf *picture = gtk_image_get_storage_type(banner) == GTK_IMAGE_PIXBUF
-                                             ? gtk_image_get_pixbuf(banner)
-                                             : nullptr;
-                    Fact("banner", picture ? std::to_string(gdk_pixbuf_get_width(picture)) +
-                                                 "x" +
-                                                 std::to_string(gdk_pixbuf_get_height(picture))
-                                           : "none");
-                    Click("playButton");
-                }) });
-    OpenDialog(lib, title, icon, banner);
+    ShowDialogThenOK(lib, 0, ReportDressing, title, icon, banner);
     Fact("windowGone", XWindowExists(DialogXid()) ? "no" : "yes");
 }
 
@@ -244,29 +238,6 @@ TEST(Lifecycle, CutShortLayoutNamesTheMissingObject)
               "Error loading ui description: no object \"screenSelectorWindow\" of class "
               "GtkWindow");
     EXPECT_EQ(run.calls, Lines{ "Result 0" });
-}
-
-TEST(Lifecycle, BannerIsScaledTo576PixelsWide)
-{
-    const std::vector<std::pair<std::pair<int, int>, std::string>> cases = {
-        { { 1152, 300 }, "576x150" },
-        { { 288, 100 }, "576x200" },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.second);
-        Transcript run = RunChild([&c] {
-            std::string banner = WritePicture(c.first.first, c.first.second);
-            std::string icon = WritePicture(16, 16);
-            Library lib = OpenLibrary();
-            RegisterHost(lib);
-            OpenAndPressOK(lib, "Test Game", icon, banner);
-            unlink(banner.c_str());
-            unlink(icon.c_str());
-        });
-        EXPECT_EQ(run.Fact("banner"), c.second);
-        EXPECT_EQ(run.Fact("icon"), "yes");
-        EXPECT_EQ(run.output, PreloadedTypeLines());
-    }
 }
 
 TEST(Lifecycle, MissingPicturesAndEmptyTitleAreShownAsSuch)

@@ -7,20 +7,6 @@
 
 namespace {
 
-std::string RowText(GtkTreeView *view, int row)
-{
-    GtkTreeModel *model = gtk_tree_view_get_model(view);
-    GtkTreeIter iter;
-    gchar *text = nullptr;
-
-    if (!gtk_tree_model_iter_nth_child(model, &iter, nullptr, row))
-        return "<no row>";
-    gtk_tree_model_get(model, &iter, 0, &text, -1);
-    std::string copy = text ? text : "<null>";
-    g_free(text);
-    return copy;
-}
-
 // The first row that is wholly in view, or -1.
 int FirstShownRow(GtkTreeView *view)
 {
@@ -82,25 +68,22 @@ TEST(LongLists, HighlightedRowIsScrolledToAndHandedBack)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Transcript run = RunChild([&c] {
-            for (int i = 0; i < 100000; i++)
-                host.resolutions.push_back({ 640 + i % 1000, 480 + i / 1000 });
-            host.currentWidth = 640;
-            host.currentHeight = 555;  // entry 75,000
-            for (int i = 0; i < 10000; i++)
-                host.qualityNames.push_back("Level " + std::to_string(i));
-            host.currentQuality = 7500;
-            Library lib = OpenLibrary();
-            RegisterHost(lib);
-            RunScript({ WaitForDialog(), Do([&c] {
-                            ReportLongList("resolutionList", 75000);
-                            ReportLongList("qualityList", 7500);
-                            if (c.user)
-                                c.user();
-                            Click("playButton");
-                        }) });
-            OpenDialog(lib);
-        });
+        Transcript run = RunOneDialog(
+            [] {
+                for (int i = 0; i < 100000; i++)
+                    host.resolutions.push_back({ 640 + i % 1000, 480 + i / 1000 });
+                host.currentWidth = 640;
+                host.currentHeight = 555;  // entry 75,000
+                for (int i = 0; i < 10000; i++)
+                    host.qualityNames.push_back("Level " + std::to_string(i));
+                host.currentQuality = 7500;
+            },
+            0, [&c] {
+                ReportLongList("resolutionList", 75000);
+                ReportLongList("qualityList", 7500);
+                if (c.user)
+                    c.user();
+            });
         ASSERT_EQ(run.status, 0);
         EXPECT_EQ(run.Fact("resolutionList.count"), "100000");
         EXPECT_EQ(run.Fact("resolutionList.ends"), "640 x 480|1639 x 579");
@@ -126,29 +109,23 @@ TEST(LongLists, WideNameScrollsSideways)
     const std::string wide = "A quality level whose name is far wider than the list that shows it";
     for (bool withWide : { false, true }) {
         SCOPED_TRACE(withWide ? "wide name" : "short names");
-        Transcript run = RunChild([&] {
-            host.resolutions = { { 800, 600 } };
-            host.qualityNames = { "Low", withWide ? wide : "High" };
-            Library lib = OpenLibrary();
-            RegisterHost(lib);
-            RunScript({ WaitForDialog(), Do([&] {
-                            GtkTreeView *view = View("qualityList");
-                            PangoLayout *layout =
-                                gtk_widget_create_pango_layout(GTK_WIDGET(view), wide.c_str());
-                            int textWidth = 0;
-                            pango_layout_get_pixel_size(layout, &textWidth, nullptr);
-                            g_object_unref(layout);
-                            int column = gtk_tree_view_column_get_width(gtk_tree_view_get_column(view, 0));
-                            GtkAdjustment *sideways = gtk_tree_view_get_hadjustment(view);
-                            Fact("fitsWide", column >= textWidth ? "yes" : "no");
-                            Fact("fillsList",
-                                 column == GTK_WIDGET(view)->allocation.width ? "yes" : "no");
-                            Fact("scrolls",
-                                 sideways->upper > sideways->page_size ? "yes" : "no");
-                            Click("playButton");
-                        }) });
-            OpenDialog(lib);
-        });
+        Transcript run = RunOneDialog(
+            [&] {
+                host.resolutions = { { 800, 600 } };
+                host.qualityNames = { "Low", withWide ? wide : "High" };
+            },
+            0, [&] {
+                GtkTreeView *view = View("qualityList");
+                PangoLayout *layout = gtk_widget_create_pango_layout(GTK_WIDGET(view), wide.c_str());
+                int textWidth = 0;
+                pango_layout_get_pixel_size(layout, &textWidth, nullptr);
+                g_object_unref(layout);
+                int column = gtk_tree_view_column_get_width(gtk_tree_view_get_column(view, 0));
+                GtkAdjustment *sideways = gtk_tree_view_get_hadjustment(view);
+                Fact("fitsWide", column >= textWidth ? "yes" : "no");
+                Fact("fillsList", column == GTK_WIDGET(view)->allocation.width ? "yes" : "no");
+                Fact("scrolls", sideways->upper > sideways->page_size ? "yes" : "no");
+            });
         ASSERT_EQ(run.status, 0);
         EXPECT_EQ(run.Fact("fitsWide"), withWide ? "yes" : "no");
         EXPECT_EQ(run.Fact("fillsList"), withWide ? "no" : "yes");
@@ -160,21 +137,16 @@ TEST(LongLists, WideNameScrollsSideways)
 // height of the other rows.
 TEST(LongLists, NamesOfMoreThanOneLineGetTallerRows)
 {
-    Transcript run = RunChild([] {
-        host.qualityNames = { "One line", "Two\nlines", "Line\342\200\250separator", "Plain" };
-        Library lib = OpenLibrary();
-        RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do([] {
-                        GtkTreeView *view = View("qualityList");
-                        int one = RowHeight(view, 0);
-                        std::string heights;
-                        for (int row = 1; row < 4; row++)
-                            heights += RowHeight(view, row) > one ? "taller " : "same ";
-                        Fact("heights", heights);
-                        Click("playButton");
-                    }) });
-        OpenDialog(lib);
-    });
+    Transcript run = RunOneDialog(
+        [] { host.qualityNames = { "One line", "Two\nlines", "Line\342\200\250separator", "Plain" }; },
+        0, [] {
+            GtkTreeView *view = View("qualityList");
+            int one = RowHeight(view, 0);
+            std::string heights;
+            for (int row = 1; row < 4; row++)
+                heights += RowHeight(view, row) > one ? "taller " : "same ";
+            Fact("heights", heights);
+        });
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.Fact("heights"), "taller taller same ");
 }

@@ -6,6 +6,7 @@
 // same way every time; SELECTOR_SEED=random tries fresh ones.  The seed is
 // printed; to replay a run:
 //   SELECTOR_SEED=<seed> [SELECTOR_DIALOGS=<n>] tests/test_random_host
+#include "rig.h"
 #include "scenario.h"
 
 #include <gtest/gtest.h>

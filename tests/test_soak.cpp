@@ -1,5 +1,6 @@
 // Long use: many dialogs in one process, each with its own host data and
 // user actions, must each behave and together not grow the process.
+#include "rig.h"
 #include "scenario.h"
 
 #include <dlfcn.h>

@@ -7,6 +7,7 @@
 // result>"; OK is pressed from the dialog's main loop through the toolkit
 // that the library brought in.  Linked with nothing but the loader.
 #include "ScreenSelector.h"
+#include "loader.h"
 
 #include <dlfcn.h>
 #include <stdio.h>
@@ -72,16 +73,6 @@ int PressOK(void *)
     return 0;  // once
 }
 
-void *Symbol(void *library, const char *name)
-{
-    void *address = dlsym(library, name);
-    if (!address) {
-        printf("#error=missing symbol %s\n", name);
-        exit(2);
-    }
-    return address;
-}
-
 bool ShowOneDialog(const char *path)
 {
     void *library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
@@ -89,12 +80,12 @@ bool ShowOneDialog(const char *path)
         printf("#error=%s\n", dlerror());
         exit(2);
     }
-    auto setup = (decltype(&SetupVelquinCallbacks)) Symbol(library, "SetupVelquinCallbacks");
-    auto load = (decltype(&LoadScreenSelectorWindow)) Symbol(library, "LoadScreenSelectorWindow");
+    auto setup = (decltype(&SetupVelquinCallbacks)) RequireSymbol(library, "SetupVelquinCallbacks");
+    auto load = (decltype(&LoadScreenSelectorWindow)) RequireSymbol(library, "LoadScreenSelectorWindow");
     // The handle reaches the library's own dependencies, the toolkit among
     // them.
-    auto timeoutAdd = (TimeoutAddFunc) Symbol(library, "g_timeout_add");
-    pressOK = (PressFunc) Symbol(library, "OnScreenSelectorOK");
+    auto timeoutAdd = (TimeoutAddFunc) RequireSymbol(library, "g_timeout_add");
+    pressOK = (PressFunc) RequireSymbol(library, "OnScreenSelectorOK");
 
     setup(GetAxisDescription, ConfigureAxis, GetResolutions, GetSelectedResolution,
           SetSelectedResolution, GetQualityLevels, GetSelectedQualityLevel,

@@ -1,12 +1,14 @@
 /*
  * ScreenSelectorAccess.cpp: the dialog for every way of using it: Escape
- * and Return, a visible focus column in the input list, and the names that
- * a screen reader announces for the three lists.  All of it is added at
- * run time; the layout text stays as it is.
+ * and Return, rows chosen by any means, a visible focus column in the
+ * input list, and what a screen reader announces: the three lists, the
+ * banner, and no empty labels.  All of it is added at run time; the layout
+ * text stays as it is.
  */
 #include "ScreenSelectorAccess.h"
 
 #include "ScreenSelectorBuilder.h"
+#include "ScreenSelectorLists.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -72,6 +74,21 @@ PressOkOnReturnIn(const char *listId)
 }
 
 /* ------------------------------------------------------------------------
+ * Rows chosen by any means
+ * ------------------------------------------------------------------------ */
+
+/* A screen reader or switch access selects a row without moving the
+ * cursor that OK reads; the cursor follows such a choice. */
+static void
+MoveCursorWithSelectionIn(const char *listId)
+{
+    GtkWidget *list = LayoutWidget(listId, GTK_TYPE_TREE_VIEW);
+
+    if (list)
+        MoveCursorWithSelection(GTK_TREE_VIEW(list));
+}
+
+/* ------------------------------------------------------------------------
  * Screen readers
  * ------------------------------------------------------------------------ */
 
@@ -105,6 +122,29 @@ RelateListToLabel(const char *listId, const char *labelId, gboolean asName)
         Relate(listObject, ATK_RELATION_DESCRIBED_BY, labelObject,
                ATK_RELATION_DESCRIPTION_FOR);
     }
+}
+
+/* A screen reader's review of the window reads every object in turn: the
+ * banner picture says which game this is, as the title does. */
+static void
+NameBanner(GtkWindow *window)
+{
+    GtkWidget *banner = LayoutWidget("bannerImage", GTK_TYPE_IMAGE);
+    const char *title = gtk_window_get_title(window);
+
+    if (banner && title && title[0] != '\0')
+        atk_object_set_name(gtk_widget_get_accessible(banner), title);
+}
+
+/* The layout's empty labels only make room; as labels they would be read
+ * as unnamed ones.  A label that a host's layout gives a text stays one. */
+static void
+MarkSpacer(const char *labelId)
+{
+    GtkWidget *label = LayoutWidget(labelId, GTK_TYPE_LABEL);
+
+    if (label && gtk_label_get_text(GTK_LABEL(label))[0] == '\0')
+        atk_object_set_role(gtk_widget_get_accessible(label), ATK_ROLE_FILLER);
 }
 
 /* ------------------------------------------------------------------------
@@ -188,10 +228,18 @@ SetupAccess(void)
     PressOkOnReturnIn("resolutionList");
     PressOkOnReturnIn("qualityList");
 
+    MoveCursorWithSelectionIn("resolutionList");
+    MoveCursorWithSelectionIn("qualityList");
+    MoveCursorWithSelectionIn("inputList");
+
     RelateListToLabel("resolutionList", "screenResolutionLabel", TRUE);
     RelateListToLabel("qualityList", "qualityLabel", TRUE);
     RelateListToLabel("inputList", "inputLabel", TRUE);
     RelateListToLabel("inputList", "doubleclickLabel", FALSE);
+    NameBanner(window);
+    MarkSpacer("label1");
+    MarkSpacer("label2");
+    MarkSpacer("placeholderLabel");
 
     ShowFocusColumn();
 }

@@ -6,9 +6,11 @@
 #define SCREEN_SELECTOR_ACCESS_H
 
 /* Escape clicks Cancel, Return presses OK (but in the input list and on a
- * button), the input list frames its cursor's cell, and the lists get the
- * names and relations of the labels that stand for them.  Once the pages
- * are filled, before the window is shown. */
+ * button), a row selected by any means gets its list's cursor, the input
+ * list frames its cursor's cell, the lists get the names and relations of
+ * the labels that stand for them, the banner the window's title as its
+ * name, and the empty spacer labels the filler role.  Once the pages are
+ * filled and the window has its title, before the window is shown. */
 void SetupAccess(void);
 
 #endif /* SCREEN_SELECTOR_ACCESS_H */

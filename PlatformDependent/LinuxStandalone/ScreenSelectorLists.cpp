@@ -82,6 +82,38 @@ HighlightRow(GtkTreeView *view, GtkListStore *store, GtkTreeIter *row)
     gtk_tree_path_free(path);
 }
 
+/* The toolkit's own moves (clicks, keys, the focus coming in) put the
+ * cursor on a row before they select it, so for them this finds the cursor
+ * there already; a selection made through the selection alone, as an
+ * assistive technology makes it, brings the cursor along.  A row that is
+ * unselected keeps the cursor.  Only single selection has one new row. */
+static void
+OnSelectionChanged(GtkTreeSelection *selection, gpointer)
+{
+    GtkTreeView *view = gtk_tree_selection_get_tree_view(selection);
+    GtkTreeModel *model;
+    GtkTreeIter row;
+    GtkTreePath *selected, *cursor = NULL;
+
+    if (gtk_tree_selection_get_mode(selection) == GTK_SELECTION_MULTIPLE ||
+        !gtk_tree_selection_get_selected(selection, &model, &row))
+        return;
+    selected = gtk_tree_model_get_path(model, &row);
+    gtk_tree_view_get_cursor(view, &cursor, NULL);
+    if (!cursor || gtk_tree_path_compare(cursor, selected) != 0)
+        gtk_tree_view_set_cursor(view, selected, NULL, FALSE);
+    if (cursor)
+        gtk_tree_path_free(cursor);
+    gtk_tree_path_free(selected);
+}
+
+void
+MoveCursorWithSelection(GtkTreeView *view)
+{
+    g_signal_connect(gtk_tree_view_get_selection(view), "changed",
+                     G_CALLBACK(OnSelectionChanged), NULL);
+}
+
 gboolean
 GetCursorRow(GtkTreeView *view, gint *row)
 {

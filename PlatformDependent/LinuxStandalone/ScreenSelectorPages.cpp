@@ -250,9 +250,9 @@ SetupResolutions(void)
     LoadResolutionList();
 }
 
-/* The cursor is the user's choice; without one the highlighted (or first)
- * resolution goes back, which is also how a change of the box alone
- * reaches the host. */
+/* The cursor is the user's choice (a row selected once the dialog is up
+ * brings it along); without one the highlighted (or first) resolution goes
+ * back, which is also how a change of the box alone reaches the host. */
 void
 SaveResolution(void)
 {
@@ -316,7 +316,8 @@ SetupQualityLevels(void)
     LoadQualityList();
 }
 
-/* No cursor means the user left the host's level alone: no call. */
+/* No cursor means the user left the host's level alone, and chose no row
+ * through the selection either: no call. */
 void
 SaveQuality(void)
 {

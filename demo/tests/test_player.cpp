@@ -252,7 +252,6 @@ TEST(Player, BrokenSettingsAreReportedAndLeftAlone)
         { "a windowed flag that is not a boolean",
           "# mine\n" + std::string(graphics).replace(graphics.find("false"), 5, "maybe"),
           ":5: " },
-        { "a missing key", "[Graphics]\nResolutions=800x600;\n", ":1: " },
         { "an axis with three bindings", graphics + "[Input]\nJump=space;x;y;\n",
           ":8: axis \"Jump\"" },
     };
@@ -370,6 +369,22 @@ std::string WithLines(const std::vector<std::string> &lines)
     }
     return text;
 }
+
+// kGraphics + kInput without the line that starts with `start`.
+std::string WithoutLine(const std::string &start)
+{
+    std::string text = kGraphics + kInput;
+    size_t line = text.find("\n" + start) + 1;
+    return text.erase(line, text.find('\n', line) + 1 - line);
+}
+
+// Settings spelled as a person may write them: spaces around "=" and ";",
+// a comment right above the first group, a line ending in CR LF, a list
+// without its closing ";", no blank line between the groups.
+const std::string kSpelled =
+    "# My game\n[Graphics]\nResolutions = 800x600 ; 1024x768\nResolution = 800x600\n"
+    "Windowed  =  false\r\nQualityLevels=Low;High;\n# the usual\nQuality=Low\n"
+    "[Input]\nJump = space ;\nFire=mouse 1;;\n";
 
 void RunUseCase(const UseCase &c)
 {
@@ -501,6 +516,40 @@ TEST(Player, SettingsAreNeverLost)
         { "an unknown boolean says what is accepted",
           WithLines({ "Windowed=maybe" }), settings, nullptr, 1,
           {}, { "%/game.ini:4: Windowed is \"maybe\"", "true or false" }, {}, true },
+        { "a save rewrites only the lines of the values that changed", kSpelled,
+          settings, "Tab Down Tab space alt+o", 0,
+          { "Saved the settings" }, {}, {}, false, {},
+          [](const std::string &dir, const PlayerRun &) {
+              std::string expected = kSpelled;
+              for (const char *change : { "Resolution = 800x600\n", "Windowed  =  false\r\n" })
+                  expected.replace(expected.find(change), strlen(change),
+                                   change[0] == 'R' ? "Resolution = 1024x768\n"
+                                                    : "Windowed  =  true\r\n");
+              EXPECT_EQ(ReadFile(dir + "/game.ini"), expected);
+          } },
+        { "an empty file gives the built-in settings, saved after OK", "",
+          settings, "alt+o", 0,
+          { "Resolution: 1280 x 720, full screen", "Quality: High", "Jump: space / " }, {},
+          { { "Graphics/Resolution", "1280x720" }, { "Input/Map", "m;Tab;" } }, false,
+          [](const std::string &dir) { WriteFile(dir + "/game.ini", ""); },
+          [](const std::string &, const PlayerRun &run) {
+              EXPECT_EQ(run.err.find("game.ini"), std::string::npos) << run.err;
+          } },
+        { "a missing key gives its default, with a warning naming it",
+          WithoutLine("Windowed="), settings, "alt+o", 0,
+          { "Resolution: 800 x 600, full screen" },
+          { "%/game.ini:1: warning: Windowed is missing from [Graphics]" }, {}, true },
+        { "a missing key that the person sets goes at the end of its group",
+          WithoutLine("Windowed="), settings, "Tab Tab space alt+o", 0,
+          { "Resolution: 800 x 600, windowed" }, { "warning: Windowed is missing" }, {}, false, {},
+          [](const std::string &dir, const PlayerRun &) {
+              std::string expected = WithoutLine("Windowed=");
+              expected.insert(expected.find("[Input]"), "Windowed=true\n");
+              EXPECT_EQ(ReadFile(dir + "/game.ini"), expected);
+          } },
+        { "a missing [Input] gives the built-in axes", kGraphics,
+          settings, "alt+o", 0,
+          { "Jump: space / ", "Map: m / Tab" }, { "warning: [Input] is missing" }, {}, true },
     };
     for (const UseCase &c : cases)
         RunUseCase(c);
@@ -552,22 +601,35 @@ TEST(Player, BehavesLikeACommand)
 }
 
 // The picture of the "Input" tab is not that of the "Graphics" tab, and
-// one of each again is the same picture.
+// one of each again is the same picture, in English and in a language
+// whose tabs have other labels (the German locale that the build makes).
 TEST(Player, ScreenshotShowsTheChosenTab)
 {
-    std::string dir = TempDir();
-    std::map<std::string, std::string> pictures;
-    for (const char *page : { "graphics", "input" }) {
-        std::string path = dir + "/" + page + ".png";
-        PlayerRun run = RunPlayer({ "--screenshot", path, "--page", page });
-        ASSERT_EQ(run.status, 0) << run.err;
-        pictures[page] = ReadFile(path);
-        ASSERT_FALSE(pictures[page].empty()) << page;
+    const struct {
+        const char *language;
+        std::vector<std::string> env;
+    } cases[] = {
+        { "C", { "LANG=C", "LANGUAGE", "LC_ALL", "LC_MESSAGES" } },
+        { "German", { "LOCPATH=" TEST_LOCALE_DIR, "LANG=de_DE.UTF-8", "LANGUAGE=de",
+                      "LC_ALL", "LC_MESSAGES" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        std::string dir = TempDir();
+        std::map<std::string, std::string> pictures;
+        for (const char *page : { "graphics", "input" }) {
+            std::string path = dir + "/" + page + ".png";
+            PlayerRun run = RunPlayer({ "--screenshot", path, "--page", page }, {}, c.env);
+            ASSERT_EQ(run.status, 0) << run.err;
+            pictures[page] = ReadFile(path);
+            ASSERT_FALSE(pictures[page].empty()) << page;
+        }
+        EXPECT_NE(pictures["graphics"], pictures["input"]);
+        PlayerRun again =
+            RunPlayer({ "--screenshot", dir + "/again.png", "--page", "input" }, {}, c.env);
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(ReadFile(dir + "/again.png"), pictures["input"]);
     }
-    EXPECT_NE(pictures["graphics"], pictures["input"]);
-    PlayerRun again = RunPlayer({ "--screenshot", dir + "/again.png", "--page", "input" });
-    ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(ReadFile(dir + "/again.png"), pictures["input"]);
 }
 
 // The scripts run with stand-ins for the package tools and CMake on PATH,
@@ -589,6 +651,7 @@ std::string StandIns(const std::string &dir)
         { "sudo", "\"$@\"\n" },
         { "cmake", "" },
         { "dpkg-query", "exit 1\n" },  // nothing is installed
+        { "xvfb-run", "" },
         { "dpkg", "case \"$1\" in --print-architecture) echo amd64 ;; "
                   "--print-foreign-architectures) echo i386 ;; esac\n" },
     };
@@ -616,6 +679,10 @@ TEST(Player, DemoScriptAsksForADisplayFirstAndInstallsOnlyItsOwn)
           { "apt-get install", "libgtk2.0-dev:i386", "g++-multilib" }, testTools, "" },
         { "the demo builds the player alone",
           "sh scripts/demo.sh --version", { "--target sample-player" }, testTools, "" },
+        { "the screenshot installs the player's packages and an X server, builds the player",
+          "sh scripts/screenshot.sh \"$STAND_IN_LOG.png\"",
+          { "libgtk2.0-dev:i386", "xvfb xauth", "--target sample-player", "xvfb-run" },
+          { "valgrind", "libgtest-dev", "imagemagick", "xdotool" }, "" },
         { "everything, for the tests", "sh scripts/install-deps.sh",
           { "libgtk2.0-dev:i386", "valgrind", "libgtest-dev:i386", "imagemagick",
             "xdotool", "xvfb" }, {}, "" },

@@ -1,0 +1,151 @@
+// The labels in the player's language: every catalog for its language,
+// the host's own text domain left alone, and an installed library finding
+// the installed catalogs.
+#include "rig.h"
+
+#include <gtest/gtest.h>
+
+#include <libintl.h>
+#include <stdlib.h>
+
+#include <sstream>
+
+namespace {
+
+const char *const kLabels[] = { "screenResolutionLabel", "windowedCheckbutton", "qualityLabel",
+                                "graphicsLabel",         "inputLabel",          "doubleclickLabel" };
+
+void ReportLabels()
+{
+    std::string texts;
+    for (const char *id : kLabels)
+        texts += (texts.empty() ? "" : "|") + LabelText(id);
+    Fact("labels", texts);
+    Fact("hostDomain", textdomain(nullptr));
+}
+
+// The child runs in the person's locale: `language` for LANGUAGE, and the
+// German locale for LANG (gettext reads LANGUAGE only outside the C locale),
+// from the locales that the build made (TEST_LOCALE_DIR).
+void InLanguage(const char *lang, const char *language)
+{
+    setenv("LOCPATH", TEST_LOCALE_DIR, 1);
+    setenv("LANG", lang, 1);
+    setenv("LANGUAGE", language, 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+}
+
+void ReportLabelsAndOk(const Library &lib)
+{
+    RegisterHost(lib);
+    ShowDialogThenOK(lib, 0, ReportLabels);
+}
+
+Lines Split(const std::string &joined)
+{
+    Lines parts;
+    std::istringstream in(joined);
+    for (std::string part; std::getline(in, part, '|');)
+        parts.push_back(part);
+    return parts;
+}
+
+const char kEnglish[] = "Screen resolution|Windowed|Graphics Quality|Graphics|Input|"
+                        "Double-click an entry to change it.";
+
+TEST(Language, EveryLabelInGermanUnderLanguageDe)
+{
+    struct Case {
+        const char *what, *lang, *language, *labels;
+    };
+    const Case cases[] = {
+        { "German", "de_DE.UTF-8", "de",
+          "Bildschirmauflösung|Im Fenster|Grafikqualität|Grafik|Eingabe|"
+          "Doppelklicken Sie auf einen Eintrag, um ihn zu ändern." },
+        // gettext ignores LANGUAGE in the C locale: the dialog as it always was.
+        { "the C locale", "C", "de", kEnglish },
+        { "a language without a catalog", "de_DE.UTF-8", "eo", kEnglish },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Transcript run = RunChild([&c] {
+            InLanguage(c.lang, c.language);
+            UseTypicalHost();
+            ReportLabelsAndOk(OpenLibrary());
+        });
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.Fact("labels"), c.labels);
+        // The host's own text domain is left alone.
+        EXPECT_EQ(run.Fact("hostDomain"), "messages");
+    }
+}
+
+TEST(Language, EachCatalogIsFoundForItsLanguage)
+{
+    const std::vector<std::pair<const char *, const char *>> frameLabels = {
+        { "de", "Bildschirmauflösung" },       { "fr", "Résolution de l’écran" },
+        { "es", "Resolución de pantalla" },    { "it", "Risoluzione dello schermo" },
+        { "pt_BR", "Resolução da tela" },      { "ru", "Разрешение экрана" },
+        { "pl", "Rozdzielczość ekranu" },
+    };
+    for (const auto &[language, expected] : frameLabels) {
+        SCOPED_TRACE(language);
+        Transcript run = RunChild([language = language] {
+            InLanguage("de_DE.UTF-8", language);
+            UseTypicalHost();
+            ReportLabelsAndOk(OpenLibrary());
+        });
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const Lines labels = Split(run.Fact("labels")), english = Split(kEnglish);
+        ASSERT_EQ(labels.size(), english.size());
+        EXPECT_EQ(labels[0], expected);
+        // Every label is translated: none is left in English.
+        for (size_t i = 0; i < labels.size(); i++)
+            EXPECT_NE(labels[i], english[i]);
+    }
+}
+
+std::string CopyFile(const std::string &from, const std::string &to)
+{
+    std::string command = "mkdir -p \"$(dirname '" + to + "')\" && cp '" + from + "' '" + to + "'";
+    EXPECT_EQ(system(command.c_str()), 0) << command;
+    return to;
+}
+
+// Installed, the library finds its catalogs in share/locale of its prefix,
+// relative to its own file, wherever the prefix is.
+TEST(Language, AnInstalledLibraryFindsTheInstalledCatalogs)
+{
+    struct Case {
+        const char *what;
+        bool catalogInstalled;
+        const char *frameLabel;
+    };
+    const Case cases[] = {
+        { "catalog installed", true, "Bildschirmauflösung" },
+        { "no catalog installed", false, "Screen resolution" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        char prefix[] = "/tmp/selector-prefix-XXXXXX";
+        ASSERT_TRUE(mkdtemp(prefix));
+        std::string library = CopyFile(SELECTOR_LIBRARY, std::string(prefix) + "/" +
+                                                              INSTALL_LIBDIR "/libScreenSelector.so");
+        if (c.catalogInstalled)
+            CopyFile(BUILT_CATALOGS "/de/LC_MESSAGES/screen-selector.mo",
+                     std::string(prefix) + "/" INSTALL_LOCALEDIR "/de/LC_MESSAGES/screen-selector.mo");
+        Transcript run = RunChild([&library] {
+            InLanguage("de_DE.UTF-8", "de");
+            UseTypicalHost();
+            ReportLabelsAndOk(OpenLibraryFile(library.c_str()));
+        });
+        std::string remove = std::string("rm -rf '") + prefix + "'";
+        EXPECT_EQ(system(remove.c_str()), 0);
+        ASSERT_EQ(run.status, 0) << run.Fact("error") << run.errors;
+        const std::string labels = run.Fact("labels");
+        EXPECT_EQ(labels.substr(0, labels.find('|')), c.frameLabel);
+    }
+}
+
+}  // namespace

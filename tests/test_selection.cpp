@@ -1,0 +1,183 @@
+// A row chosen through the selection alone, as a screen reader, switch
+// access or any other program chooses it, is what OK hands over; the
+// host's own value, highlighted while loading, still has no cursor, and
+// the keyboard saves what it always saved.
+#include "rig.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+namespace {
+
+void ThreeOfEach()
+{
+    host.resolutions = { { 640, 480 }, { 800, 600 }, { 1024, 768 } };
+    host.currentWidth = 800;
+    host.currentHeight = 600;
+    host.qualityNames = { "Low", "Medium", "High" };
+    host.currentQuality = 1;
+    host.axes = { { "Horizontal", "a", "left" }, { "Vertical", "w", "up" }, { "Jump", "space", "" } };
+}
+
+void SelectRow(const char *list, int row)
+{
+    GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(View(list)), path);
+    gtk_tree_path_free(path);
+}
+
+// As an assistive technology does it, through the toolkit's accessibility
+// module (GTK_MODULES=gail in the child).
+void SelectRowThroughAtk(const char *list, int row)
+{
+    AtkObject *table = gtk_widget_get_accessible(GTK_WIDGET(View(list)));
+    if (!ATK_IS_TABLE(table) || !atk_table_add_row_selection(ATK_TABLE(table), row))
+        Fact("error", std::string("no row selection through ATK in ") + list);
+}
+
+void ReportChoice(const char *list)
+{
+    Fact(std::string(list) + ".selected", SelectedRows(View(list)));
+    Fact(std::string(list) + ".cursor", std::to_string(CursorRow(View(list))));
+}
+
+// Keys through the X server, with the pointer on the dialog: without a
+// window manager the keyboard focus follows it.
+void Type(const std::string &keys)
+{
+    int x, y;
+    WidgetCentre(Widget("playButton"), &x, &y);
+    Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " key --delay 60 " + keys);
+}
+
+TEST(ChoiceThroughTheSelection, TheSelectedRowIsHandedOver)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> choose;
+        const char *resolutionCursor, *qualityCursor;  // at OK
+        Lines resolution, quality;                     // the host calls
+    };
+    const Case cases[] = {
+        { "a program selects rows of lists without a cursor",
+          [] {
+              SelectRow("resolutionList", 0);
+              SelectRow("qualityList", 2);
+          },
+          "0", "2", { "640 480 0" }, { "2" } },
+        { "a program selects other rows than the cursor's",
+          [] {
+              SetCursor(View("resolutionList"), 2);
+              SelectRow("resolutionList", 0);
+              SetCursor(View("qualityList"), 0);
+              SelectRow("qualityList", 2);
+          },
+          "0", "2", { "640 480 0" }, { "2" } },
+        { "a screen reader selects through ATK's table interface",
+          [] {
+              SelectRowThroughAtk("resolutionList", 2);
+              SelectRowThroughAtk("qualityList", 0);
+          },
+          "2", "0", { "1024 768 0" }, { "0" } },
+        // No change of the selection: the lists keep no cursor, and the
+        // fallbacks hand over the host's own values.
+        { "the highlighted rows selected again",
+          [] {
+              SelectRow("resolutionList", 1);
+              SelectRow("qualityList", 1);
+          },
+          "-1", "-1", { "800 600 0" }, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Transcript run = RunChild([&c] {
+            setenv("GTK_MODULES", "gail", 1);
+            ThreeOfEach();
+            Library lib = OpenLibrary();
+            RegisterHost(lib);
+            RunScript({ WaitForDialog(), Do([&c] {
+                            Fact("loaded.cursors", std::to_string(CursorRow(View("resolutionList"))) +
+                                                       " " +
+                                                       std::to_string(CursorRow(View("qualityList"))));
+                            c.choose();
+                            ReportChoice("resolutionList");
+                            ReportChoice("qualityList");
+                            Click("playButton");
+                        }) });
+            OpenDialog(lib);
+        });
+        ASSERT_EQ(run.status, 0) << run.Fact("timeout");
+        EXPECT_FALSE(run.HasFact("error")) << run.Fact("error");
+        EXPECT_EQ(run.Fact("loaded.cursors"), "-1 -1");
+        EXPECT_EQ(run.Fact("resolutionList.cursor"), c.resolutionCursor);
+        EXPECT_EQ(run.Fact("qualityList.cursor"), c.qualityCursor);
+        EXPECT_EQ(run.CallsOf("SetSelectedResolution"), c.resolution);
+        EXPECT_EQ(run.CallsOf("SetSelectedQualityLevel"), c.quality);
+    }
+}
+
+// The input list's cursor is the row that Return rebinds: a row selected
+// through ATK after the person had moved the cursor elsewhere is the one.
+TEST(ChoiceThroughTheSelection, ReturnRebindsTheInputRowSelectedThroughAtk)
+{
+    Transcript run = RunChild([] {
+        setenv("GTK_MODULES", "gail", 1);
+        ThreeOfEach();
+        static int rebound = -1;
+        host.configureAxis = [](int32_t axis, VelquinBool) -> VelquinBool {
+            rebound = axis;
+            return 0;  // no new binding
+        };
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        RunScript({ WaitForDialog(), Do([] {
+                        gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("notebook1")), 1);
+                        SetCursor(View("inputList"), 0, 0);
+                        SelectRowThroughAtk("inputList", 2);
+                        gtk_widget_grab_focus(Widget("inputList"));
+                        Type("Return");
+                    }),
+                    [] { return rebound >= 0; }, Do([] { Click("playButton"); }) });
+        OpenDialog(lib);
+    });
+    ASSERT_EQ(run.status, 0) << run.Fact("timeout");
+    EXPECT_FALSE(run.HasFact("error")) << run.Fact("error");
+    EXPECT_EQ(run.CallsOf("ConfigureAxis"), Lines{ "2 0" });
+}
+
+// The keyboard alone, from the moment the dialog opens: Tab into each list
+// (the toolkit puts the cursor on its highlighted row and selects it),
+// arrows, Space on the box, Ctrl+Space to unselect the cursor's row (which
+// keeps the cursor, and so stays the choice), Return for OK.
+TEST(ChoiceThroughTheSelection, KeyboardOnlyRunSavesWhatTheKeysChose)
+{
+    struct Case {
+        const char *keys;
+        Lines resolution, quality;
+    };
+    const Case cases[] = {
+        { "Return", { "800 600 0" }, {} },
+        { "Tab Down Tab space Tab Down Return", { "1024 768 1" }, { "2" } },
+        { "Tab Up Up Tab Tab Return", { "640 480 0" }, { "1" } },
+        { "Tab Tab Tab Up Return", { "800 600 0" }, { "0" } },
+        { "Tab Tab space space Return", { "800 600 0" }, {} },
+        { "Tab Down ctrl+space Tab Tab Down ctrl+space Return", { "1024 768 0" }, { "2" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        Transcript run = RunChild([&c] {
+            ThreeOfEach();
+            Library lib = OpenLibrary();
+            RegisterHost(lib);
+            RunScript({ WaitForDialog(), Do([&c] { Type(c.keys); }), [] { return false; } });
+            OpenDialog(lib);
+        });
+        ASSERT_EQ(run.status, 0) << run.Fact("timeout");
+        EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+        EXPECT_EQ(run.CallsOf("SetSelectedResolution"), c.resolution);
+        EXPECT_EQ(run.CallsOf("SetSelectedQualityLevel"), c.quality);
+    }
+}
+
+}  // namespace

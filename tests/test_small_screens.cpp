@@ -1,0 +1,162 @@
+// The window on small screens: within the work area that a window manager
+// names, with OK and Cancel on screen, on a 1024 x 600 X server that the
+// test starts itself; and as the layout makes it where it fits.
+#include "rig.h"
+
+#include <gtest/gtest.h>  // before X11, whose macros clash with it
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+
+// A private X server of its own size for the cases of one test.
+class SmallScreen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        display = StartXServer("1024x600x24", &server);
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    }
+    static void TearDownTestSuite() { StopXServer(server); }
+    static pid_t server;
+    static std::string display;
+};
+pid_t SmallScreen::server = -1;
+std::string SmallScreen::display;
+
+void SetRootProperty(Display *x, const char *name, const std::vector<long> &values)
+{
+    Atom atom = XInternAtom(x, name, False);
+    if (values.empty())
+        XDeleteProperty(x, DefaultRootWindow(x), atom);
+    else
+        XChangeProperty(x, DefaultRootWindow(x), atom, XA_CARDINAL, 32, PropModeReplace,
+                        (const unsigned char *) values.data(), (int) values.size());
+}
+
+// "x,y,width,height" of a widget in root coordinates.
+std::string RootRect(GtkWidget *widget)
+{
+    int x = 0, y = 0;
+    gdk_window_get_origin(widget->window, &x, &y);
+    if (!GTK_IS_WINDOW(widget)) {
+        x += widget->allocation.x;
+        y += widget->allocation.y;
+    }
+    return std::to_string(x) + "," + std::to_string(y) + "," +
+           std::to_string(widget->allocation.width) + "," +
+           std::to_string(widget->allocation.height);
+}
+
+bool Inside(const std::string &rect, const GdkRectangle &area)
+{
+    int x, y, w, h;
+    if (sscanf(rect.c_str(), "%d,%d,%d,%d", &x, &y, &w, &h) != 4)
+        return false;
+    return w > 0 && h > 0 && x >= area.x && y >= area.y && x + w <= area.x + area.width &&
+           y + h <= area.y + area.height;
+}
+
+TEST_F(SmallScreen, TheWindowOpensWithinTheWorkAreaWithOkAndCancelOnScreen)
+{
+    ASSERT_FALSE(display.empty());
+    struct Case {
+        const char *what;
+        std::vector<long> workArea;  // _NET_WORKAREA, four values per desktop
+        long desktop;                // _NET_CURRENT_DESKTOP, -1 for none
+        GdkRectangle area;           // where the window must be
+        int bannerHeight;            // of a 576-pixel-wide banner
+        const char *font;            // gtk-font-name, or null for the default
+    };
+    const Case cases[] = {
+        { "no window manager: the whole screen", {}, -1, { 0, 0, 1024, 600 }, 150, nullptr },
+        { "a panel at the top", { 0, 32, 1024, 568 }, 0, { 0, 32, 1024, 568 }, 150, nullptr },
+        { "the current desktop's work area", { 0, 0, 1024, 600, 100, 0, 924, 420 }, 1,
+          { 100, 0, 924, 420 }, 150, nullptr },
+        { "a banner taller than the screen", {}, -1, { 0, 0, 1024, 600 }, 900, nullptr },
+        { "a narrow work area", { 0, 0, 420, 600 }, 0, { 0, 0, 420, 600 }, 150, nullptr },
+        { "a large font", {}, -1, { 0, 0, 1024, 600 }, 150, "Sans 16" },
+        // What a window manager should not say is not taken at its word.
+        { "a work area off the monitor", { 2000, 0, 500, 500 }, 0, { 0, 0, 1024, 600 }, 150, nullptr },
+        { "a work area cut short", { 0, 32 }, 0, { 0, 0, 1024, 600 }, 150, nullptr },
+        { "a desktop without a work area", { 0, 32, 1024, 568 }, 5, { 0, 32, 1024, 568 }, 150, nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string banner = WritePicture(576, c.bannerHeight);
+        Transcript run = RunChild([&] {
+            setenv("DISPLAY", display.c_str(), 1);
+            UseFont(c.font);
+            // Left open: the last client to leave would reset the server,
+            // and with it the root window's properties.
+            Display *x = XOpenDisplay(display.c_str());
+            SetRootProperty(x, "_NET_WORKAREA", c.workArea);
+            SetRootProperty(x, "_NET_CURRENT_DESKTOP",
+                            c.desktop < 0 ? std::vector<long>{} : std::vector<long>{ c.desktop });
+            XSync(x, False);
+
+            UseTypicalHost();
+            host.resolutions.clear();
+            for (int i = 0; i < 40; i++)
+                host.resolutions.push_back({ 640 + 16 * i, 480 + 9 * i });
+            Library lib = OpenLibrary();
+            RegisterHost(lib);
+            ShowDialogThenOK(
+                lib, 0,
+                [] {
+                    Fact("window", RootRect(Widget("screenSelectorWindow")));
+                    Fact("ok", RootRect(Widget("playButton")));
+                    Fact("cancel", RootRect(Widget("quitButton")));
+                    GtkAdjustment *scroll = gtk_scrolled_window_get_vadjustment(
+                        GTK_SCROLLED_WINDOW(Widget("scrolledwindow1")));
+                    Fact("listScrolls", scroll->upper > scroll->page_size ? "yes" : "no");
+                    // Rows of the resolution list on screen: still a list.
+                    Fact("rowsShown", std::to_string((int) (scroll->page_size * 40 / scroll->upper)));
+                },
+                "Test Game", "", banner);
+            XCloseDisplay(x);
+        });
+        unlink(banner.c_str());
+        ASSERT_EQ(run.status, 0) << run.Fact("timeout") << run.errors;
+        EXPECT_TRUE(Inside(run.Fact("window"), c.area)) << run.Fact("window");
+        EXPECT_TRUE(Inside(run.Fact("ok"), c.area)) << run.Fact("ok");
+        EXPECT_TRUE(Inside(run.Fact("cancel"), c.area)) << run.Fact("cancel");
+        EXPECT_EQ(run.Fact("listScrolls"), "yes");
+        EXPECT_GE(atoi(run.Fact("rowsShown").c_str()), 4) << run.Fact("rowsShown");
+    }
+}
+
+// On a screen with room for it the window keeps the layout's size and
+// place: centred, 640 high.
+TEST(WindowSize, AWindowThatFitsIsLeftAsTheLayoutMakesIt)
+{
+    std::string banner = WritePicture(576, 150);
+    auto report = [] {
+        GtkWidget *window = Widget("screenSelectorWindow");
+        int x = 0, y = 0;
+        gdk_window_get_origin(window->window, &x, &y);
+        GdkScreen *screen = gtk_widget_get_screen(window);
+        Fact("height", std::to_string(window->allocation.height));
+        bool centred =
+            std::abs(2 * x + window->allocation.width - gdk_screen_get_width(screen)) <= 1 &&
+            std::abs(2 * y + window->allocation.height - gdk_screen_get_height(screen)) <= 1;
+        Fact("centred", centred ? "yes" : "no");
+    };
+    Transcript run = RunOneDialog(UseTypicalHost, 0, report, "Test Game", "", banner);
+    unlink(banner.c_str());
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Fact("height"), "640");
+    EXPECT_EQ(run.Fact("centred"), "yes");
+}
+
+}  // namespace
