@@ -180,6 +180,8 @@ ReloadInputRow(GtkTreePath *path)
 /* Room for "%d x %d" of any two 32-bit numbers: 11 + 3 + 11 characters and
  * the terminating zero. */
 #define RESOLUTION_TEXT_SIZE 26
+/* The digits of a 32-bit number. */
+#define MAX_DIGITS 10
 
 static size_t
 ResolutionCount(void)
@@ -189,11 +191,35 @@ ResolutionCount(void)
                        : 0;
 }
 
+/* `value` as "%d" writes it, at `text`; returns the end.  A million rows
+ * each pay for their two numbers, and printf's general path costs ten times
+ * as much. */
+static char *
+FormatDecimal(gint32 value, char *text)
+{
+    char digits[MAX_DIGITS];
+    guint32 magnitude = value < 0 ? 0u - (guint32) value : (guint32) value;
+    int count = 0;
+
+    if (value < 0)
+        *text++ = '-';
+    do {
+        digits[count++] = (char) ('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (count > 0)
+        *text++ = digits[--count];
+    return text;
+}
+
+/* "%d x %d" of the width and height, into RESOLUTION_TEXT_SIZE bytes. */
 static void
 FormatResolution(gint32 width, gint32 height, char *text)
 {
-    text[0] = '\0';
-    g_snprintf(text, RESOLUTION_TEXT_SIZE, "%d x %d", width, height);
+    text = FormatDecimal(width, text);
+    memcpy(text, " x ", 3);
+    text = FormatDecimal(height, text + 3);
+    *text = '\0';
 }
 
 /* Every entry equal to the host's current resolution is highlighted in
