@@ -397,8 +397,8 @@ bool CountInstructions()
     std::stable_sort(jobs.begin(), jobs.end(), [](const CountJob &a, const CountJob &b) {
         return Rows(a.variant) > Rows(b.variant);
     });
+    fprintf(stderr, "counting instructions: %zu runs\n", jobs.size());
     while (done < jobs.size()) {
-        fprintf(stderr, "counting instructions: %zu of %zu runs done\r", done, jobs.size());
         if (next < jobs.size() && (long) running < cores) {
             jobs[next].pid = StartCount(jobs[next], devNull);
             next++;
@@ -411,7 +411,7 @@ bool CountInstructions()
             if (job.pid != pid)
                 continue;
             running--;
-            done++;
+            fprintf(stderr, "%zu of %zu runs counted\r", ++done, jobs.size());
             job.pid = 0;
             if (!Succeeded(status)) {
                 ShowFailure(CommandFor(job.variant), "", job.file + ".stderr");
