@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <libintl.h>
+#include <locale.h>
 #include <stdlib.h>
 
+#include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -104,6 +107,77 @@ TEST(Language, EachCatalogIsFoundForItsLanguage)
         for (size_t i = 0; i < labels.size(); i++)
             EXPECT_NE(labels[i], english[i]);
     }
+}
+
+// gettext's forms of a language name: territory, codeset and modifier are
+// left out in turn, and LANGUAGE may list several, the first with a
+// catalog winning.
+TEST(Language, EveryFormOfALanguageNameFindsItsCatalog)
+{
+    const std::vector<std::pair<const char *, const char *>> languages = {
+        { "de_DE", "Bildschirmauflösung" },           { "de_AT.UTF-8", "Bildschirmauflösung" },
+        { "de.utf8@euro", "Bildschirmauflösung" },    { "eo:de", "Bildschirmauflösung" },
+        { "eo:fr:de", "Résolution de l’écran" },      { "pt_BR.UTF-8", "Resolução da tela" },
+        { "pt", "Screen resolution" },                { "eo:xx_YY", "Screen resolution" },
+    };
+    for (const auto &[language, expected] : languages) {
+        SCOPED_TRACE(language);
+        Transcript run = RunChild([language = language] {
+            InLanguage("de_DE.UTF-8", language);
+            UseTypicalHost();
+            ReportLabelsAndOk(OpenLibrary());
+        });
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const std::string labels = run.Fact("labels");
+        EXPECT_EQ(labels.substr(0, labels.find('|')), expected);
+    }
+}
+
+// A catalog in gettext's file format: the header and `messages`, sorted.
+void WriteCatalog(const std::string &path, std::map<std::string, std::string> messages)
+{
+    messages[""] = "Content-Type: text/plain; charset=UTF-8\n";
+    const uint32_t count = messages.size(), tables = 28;
+    std::vector<uint32_t> words = { 0x950412de, 0, count, tables, tables + 8 * count, 0, 0 };
+    std::string strings;
+    uint32_t at = tables + 16 * count;
+    for (int pass = 0; pass < 2; pass++)
+        for (const auto &[id, text] : messages) {
+            const std::string &s = pass == 0 ? id : text;
+            words.push_back(s.size());
+            words.push_back(at + strings.size());
+            strings += s + '\0';
+        }
+    std::ofstream out(path, std::ios::binary);
+    out.write((const char *) words.data(), words.size() * sizeof(uint32_t));
+    out << strings;
+}
+
+// The host's own text domain, with a catalog for the person's language
+// that has the labels' texts too, does not translate them when the library
+// has no catalog for that language.
+TEST(Language, TheHostsOwnCatalogLeavesTheLabelsAlone)
+{
+    char folder[] = "/tmp/selector-host-catalog-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string messages = std::string(folder) + "/eo/LC_MESSAGES";
+    ASSERT_EQ(system(("mkdir -p '" + messages + "'").c_str()), 0);
+    WriteCatalog(messages + "/hostgame.mo",
+                 { { "Screen resolution", "Ekrana distingivo" }, { "Input", "Enigo" } });
+    Transcript run = RunChild([&folder] {
+        InLanguage("de_DE.UTF-8", "eo");
+        setlocale(LC_ALL, "");
+        bindtextdomain("hostgame", folder);
+        textdomain("hostgame");
+        Fact("hostTranslation", gettext("Input"));
+        UseTypicalHost();
+        ReportLabelsAndOk(OpenLibrary());
+    });
+    EXPECT_EQ(system((std::string("rm -rf '") + folder + "'").c_str()), 0);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_EQ(run.Fact("hostTranslation"), "Enigo") << "the host's catalog is not read";
+    EXPECT_EQ(run.Fact("labels"), kEnglish);
+    EXPECT_EQ(run.Fact("hostDomain"), "hostgame");
 }
 
 std::string CopyFile(const std::string &from, const std::string &to)
