@@ -305,15 +305,10 @@ bool UseSmallScreen()
 // Whether a widget lies wholly on the screen.
 std::string OnScreen(GtkWidget *widget)
 {
-    int x = 0, y = 0;
-    gdk_window_get_origin(widget->window, &x, &y);
-    if (!gtk_widget_get_has_window(widget)) {
-        x += widget->allocation.x;
-        y += widget->allocation.y;
-    }
+    GdkRectangle area = WidgetArea(widget);
     GdkScreen *screen = gtk_widget_get_screen(widget);
-    return x >= 0 && y >= 0 && x + widget->allocation.width <= gdk_screen_get_width(screen) &&
-                   y + widget->allocation.height <= gdk_screen_get_height(screen)
+    return area.x >= 0 && area.y >= 0 && area.x + area.width <= gdk_screen_get_width(screen) &&
+                   area.y + area.height <= gdk_screen_get_height(screen)
                ? "1"
                : "0";
 }
