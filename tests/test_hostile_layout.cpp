@@ -64,6 +64,27 @@ std::string IntoInputPage(const std::string &text, const std::string &children)
     return IntoObject(text, "vbox3", children);
 }
 
+// Inserts `what` after `anchor`: after an object's last binding, where the
+// builder has read its properties already.
+std::string After(const std::string &text, const std::string &anchor, const std::string &what)
+{
+    return Replace(text, anchor, anchor + what);
+}
+
+// A GtkUIManager "uim" before the window, with the given <ui> texts.
+std::string WithUiManager(const std::string &text, const std::string &ui)
+{
+    return Replace(text, "<object class=\"GtkWindow\"",
+                   "<object class=\"GtkUIManager\" id=\"uim\">" + ui +
+                       "</object><object class=\"GtkWindow\"");
+}
+
+std::string WithConstructor(const std::string &text, const std::string &id,
+                            const std::string &constructor)
+{
+    return Replace(text, "id=\"" + id + "\"", "constructor=\"" + constructor + "\" id=\"" + id + "\"");
+}
+
 // ---- The rows --------------------------------------------------------------------
 
 enum class Expect {
@@ -91,6 +112,11 @@ void ActivateResolutionRow()
 }
 
 const std::string kQuitHandler = Signal("delete-event", "OnScreenSelectorQuit");
+const std::string kOkBinding = Signal("clicked", "OnScreenSelectorOK");
+const std::string kRowBinding = Signal("row-activated", "OnInputListRowActivated");
+const std::string kHintLabel =
+    "<property name=\"label\" translatable=\"yes\">Double-click an entry to change it.</property>";
+
 
 const std::vector<Row> kRows = {
     // A: store columns of another kind than the code writes.
@@ -279,6 +305,80 @@ const std::vector<Row> kRows = {
                                        "</object></child>");
       },
       Expect::Refused, "more than" },
+
+    // I: texts on which the builder aborts the process, or builds a window
+    // without the dialog's own controls in it.
+    { "I: a constructor that names a store",
+      [](const std::string &ui) { return WithConstructor(ui, "playButton", "inputListStore"); },
+      Expect::Refused,
+      "object \"playButton\" has constructor \"inputListStore\", which cannot build it" },
+    { "I: a constructor that names an empty UI manager",
+      [](const std::string &ui) {
+          return WithConstructor(WithUiManager(ui, ""), "playButton", "uim");
+      },
+      Expect::Refused, "object \"playButton\" has constructor \"uim\", which cannot build it" },
+    { "I: a constructor whose UI manager has the name as an accelerator first",
+      [](const std::string &ui) {
+          return WithConstructor(WithUiManager(ui, "<ui><accelerator name=\"playButton\"/></ui>"
+                                                   "<ui><menubar name=\"playButton\"/></ui>"),
+                                 "playButton", "uim");
+      },
+      Expect::Refused, "object \"playButton\" has constructor \"uim\", which cannot build it" },
+    { "I: a constructor that the UI manager can build",
+      [](const std::string &ui) {
+          return WithConstructor(WithUiManager(ui, "<ui><menubar name=\"label2\"/></ui>"), "label2",
+                                 "uim");
+      },
+      Expect::Works, "" },
+    { "I: a relation to a store",
+      [](const std::string &ui) {
+          return After(ui, kHintLabel,
+                       "<accessibility><relation type=\"label-for\" target=\"inputListStore\"/>"
+                       "</accessibility>");
+      },
+      Expect::Refused, "a relation to \"inputListStore\", which is not a widget" },
+    { "I: a relation to a widget, and Glade's internal children",
+      [](const std::string &ui) {
+          std::string text = After(ui, kHintLabel,
+                                   "<accessibility><relation type=\"label-for\" target=\"inputList\"/>"
+                                   "</accessibility>");
+          text = After(text, kOkBinding,
+                       "<child internal-child=\"accessible\"><object class=\"AtkObject\" "
+                       "id=\"playButton-atkobject\"><property name=\"AtkObject::accessible-name\">"
+                       "Play</property></object></child>");
+          return After(text, kRowBinding,
+                       "<child internal-child=\"selection\"><object class=\"GtkTreeSelection\" "
+                       "id=\"inputList-selection\"/></child>");
+      },
+      Expect::Works, "" },
+    { "I: an accessible with a child of its own",
+      [](const std::string &ui) {
+          return After(ui, kOkBinding,
+                       "<child internal-child=\"accessible\"><object class=\"GtkVBox\" id=\"inner\">"
+                       "<child><object class=\"GtkLabel\" id=\"innerLabel\"/></child></object></child>");
+      },
+      Expect::Refused, "an object inside a AtkObject, which takes none" },
+    { "I: accessibility inside accessibility",
+      [](const std::string &ui) {
+          return After(ui, kHintLabel, "<accessibility><accessibility/></accessibility>");
+      },
+      Expect::Refused, "a <accessibility> inside a <accessibility>" },
+    { "I: a type function that the builder would call",
+      [](const std::string &ui) {
+          return Replace(ui, "class=\"GtkLabel\" id=\"label2\"",
+                         "class=\"GtkLabel\" type-func=\"abort\" id=\"label2\"");
+      },
+      Expect::Refused, "type function abort" },
+    // J: what a host's own layout may say about domains, handlers and
+    // models.
+    { "J: a translation domain of the layout's own",
+      [](const std::string &ui) { return Replace(ui, "<interface>", "<interface domain=\"game\">"); },
+      Expect::Works, "" },
+    { "J: two translation domains",
+      [](const std::string &ui) {
+          return Replace(ui, "<interface>", "<interface domain=\"game\" domain=\"other\">");
+      },
+      Expect::Refused, "two translation domains, \"game\" and \"other\"" },
 };
 
 // The usual dialog of the rows: two axes, two resolutions (the second

@@ -187,6 +187,25 @@ PrintLayoutError(GError *error)
     g_error_free(error);
 }
 
+/* GTK 2.24's parser frees the builder's translation domain when the text
+ * names another, and then uses it: the builder starts out with the text's
+ * own, so that the parser has nothing to replace.  The built-in text names
+ * none and keeps the library's. */
+static gboolean
+ParseLayout(const char *text, size_t length, GError **error)
+{
+    gchar *domain = NULL;
+    gboolean parsed = FALSE;
+
+    if (ScanLayout(builder, text, length, &domain, error)) {
+        if (domain)
+            gtk_builder_set_translation_domain(builder, domain);
+        parsed = gtk_builder_add_from_string(builder, text, length, error) != 0;
+    }
+    g_free(domain);
+    return parsed;
+}
+
 gboolean
 LoadLayout(void)
 {
@@ -196,9 +215,7 @@ LoadLayout(void)
 
     if (!text)
         FailLayout(&error, "no layout text");
-    else if (ScanLayout(builder, text, length, &error) &&
-             gtk_builder_add_from_string(builder, text, length, &error) &&
-             CheckRequiredObjects(&error))
+    else if (ParseLayout(text, length, &error) && CheckRequiredObjects(&error))
         CheckLists(&error);
 
     if (!error)
