@@ -64,6 +64,13 @@ std::string IntoInputPage(const std::string &text, const std::string &children)
     return IntoObject(text, "vbox3", children);
 }
 
+// Gives the child element around the object `id` the child type `type`.
+std::string WithChildType(std::string text, const std::string &id, const std::string &type)
+{
+    size_t at = text.rfind("<child>", Find(text, "id=\"" + id + "\""));
+    return text.replace(at, 7, "<child type=\"" + type + "\">");
+}
+
 // Inserts `what` after `anchor`: after an object's last binding, where the
 // builder has read its properties already.
 std::string After(const std::string &text, const std::string &anchor, const std::string &what)
@@ -369,6 +376,16 @@ const std::vector<Row> kRows = {
                          "class=\"GtkLabel\" type-func=\"abort\" id=\"label2\"");
       },
       Expect::Refused, "type function abort" },
+    { "I: the Windowed box as a child of a type its box does not know",
+      [](const std::string &ui) { return WithChildType(ui, "windowedCheckbutton", "x"); },
+      Expect::Refused, "widget \"windowedCheckbutton\" is not inside the window" },
+    { "I: the window's child of a type the window does not know",
+      [](const std::string &ui) { return WithChildType(ui, "outerFrame", "x"); }, Expect::Refused,
+      "widget \"bannerImage\" is not inside the window" },
+    { "I: the OK button as a child of a type its box does not know",
+      [](const std::string &ui) { return WithChildType(ui, "playButton", "x"); }, Expect::Refused,
+      "widget \"playButton\" is not inside the window" },
+
     // J: what a host's own layout may say about domains, handlers and
     // models.
     { "J: a translation domain of the layout's own",

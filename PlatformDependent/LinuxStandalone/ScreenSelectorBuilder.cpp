@@ -2,9 +2,10 @@
  * ScreenSelectorBuilder.cpp: the dialog's builder, from its creation to its
  * release.  It gets the library's own translations, parses the layout text
  * once ScreenSelectorLayoutScan.cpp has looked at it, is checked for the
- * objects, stores and views that the code relies on, and has its signal
- * bindings connected to their handlers by symbol lookup, each of the
- * library's own exports only to a signal that it can take.
+ * objects, stores and views that the code relies on (the widgets inside
+ * the window), and has its signal bindings connected to their handlers by
+ * symbol lookup, each of the library's own exports only to a signal that
+ * it can take.
  */
 #include "ScreenSelectorBuilder.h"
 
@@ -123,6 +124,41 @@ CheckRequiredObjects(GError **error)
     return TRUE;
 }
 
+/* The person sees only what is inside the window: the builder leaves out
+ * a child that its container does not take (of a child type that it does
+ * not know, say), and the code would still find it by id.  The two
+ * buttons are not required, but where the layout has them they are the
+ * way to end the dialog. */
+static gboolean
+IsInsideWindow(GtkWidget *widget, GtkWidget *window)
+{
+    return widget == window || gtk_widget_get_toplevel(widget) == window;
+}
+
+static gboolean
+CheckPlacement(GError **error)
+{
+    static const char *const buttons[] = { "playButton", "quitButton" };
+    GtkWidget *window = LayoutWidget("screenSelectorWindow", GTK_TYPE_WINDOW);
+
+    if (gtk_widget_get_parent(window))
+        return FailLayout(error, "window \"screenSelectorWindow\" is inside another widget");
+    for (size_t i = 0; i < G_N_ELEMENTS(requiredObjects); i++) {
+        GtkWidget *widget = LayoutWidget(requiredObjects[i].id, GTK_TYPE_WIDGET);
+
+        if (widget && !IsInsideWindow(widget, window))
+            return FailLayout(error, "widget \"%s\" is not inside the window",
+                              requiredObjects[i].id);
+    }
+    for (size_t i = 0; i < G_N_ELEMENTS(buttons); i++) {
+        GtkWidget *button = LayoutWidget(buttons[i], GTK_TYPE_WIDGET);
+
+        if (button && !IsInsideWindow(button, window))
+            return FailLayout(error, "widget \"%s\" is not inside the window", buttons[i]);
+    }
+    return TRUE;
+}
+
 /* Each list and the store that the code fills: the code writes text into
  * every column, and row positions are the host's positions. */
 static const struct {
@@ -215,7 +251,8 @@ LoadLayout(void)
 
     if (!text)
         FailLayout(&error, "no layout text");
-    else if (ParseLayout(text, length, &error) && CheckRequiredObjects(&error))
+    else if (ParseLayout(text, length, &error) && CheckRequiredObjects(&error) &&
+             CheckPlacement(&error))
         CheckLists(&error);
 
     if (!error)
