@@ -396,6 +396,28 @@ const std::vector<Row> kRows = {
           return Replace(ui, "<interface>", "<interface domain=\"game\" domain=\"other\">");
       },
       Expect::Refused, "two translation domains, \"game\" and \"other\"" },
+    { "J: OK bound to a data symbol, environ",
+      [](const std::string &ui) { return AddSignal(ui, "playButton", "clicked", "environ"); },
+      Expect::Refused, "handler environ is not a function" },
+    { "J: OK bound to a data symbol, stdout",
+      [](const std::string &ui) { return AddSignal(ui, "playButton", "clicked", "stdout"); },
+      Expect::Refused, "handler stdout is not a function" },
+    // A host function of one object argument, bound before OK: given the
+    // button, it would drop the button's handlers, OK's among them.
+    { "J: a host handler swapped, so that it gets the builder",
+      [](const std::string &ui) {
+          return IntoObject(ui, "playButton",
+                            "<signal name=\"clicked\" handler=\"g_signal_handlers_destroy\" "
+                            "swapped=\"yes\"/>");
+      },
+      Expect::Works, "" },
+    { "J: a host handler after the others",
+      [](const std::string &ui) {
+          return IntoObject(ui, "playButton",
+                            "<signal name=\"clicked\" handler=\"g_signal_handlers_destroy\" "
+                            "after=\"yes\"/>");
+      },
+      Expect::Works, "" },
 };
 
 // The usual dialog of the rows: two axes, two resolutions (the second

@@ -5,7 +5,7 @@
  * objects, stores and views that the code relies on (the widgets inside
  * the window), and has its signal bindings connected to their handlers by
  * symbol lookup, each of the library's own exports only to a signal that
- * it can take.
+ * it can take, and other names only to functions.
  */
 #include "ScreenSelectorBuilder.h"
 
@@ -15,6 +15,7 @@
 
 #include <dlfcn.h>
 #include <libintl.h>
+#include <link.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -22,6 +23,7 @@
 
 USE_FIRST_GLIBC_VERSION(dlsym);
 USE_FIRST_GLIBC_VERSION(dladdr);
+USE_FIRST_GLIBC_VERSION(dladdr1);
 
 GtkBuilder *builder;
 void *module;
@@ -342,6 +344,19 @@ HandlerFitsSignal(const LayoutHandler *export_, GObject *object, const gchar *si
     return HasShape(&query, export_->signals);
 }
 
+/* A name that the lookups resolve to data (environ, stdout) would be
+ * called as code at the first emission.  The symbol at the address tells:
+ * a data symbol, or none (a thread's variable), is no handler. */
+static gboolean
+IsFunction(GCallback handler)
+{
+    Dl_info place;
+    const ElfW(Sym) *symbol = NULL;
+
+    return dladdr1((void *) handler, &place, (void **) &symbol, RTLD_DL_SYMENT) && symbol &&
+           ELF32_ST_TYPE(symbol->st_info) == STT_FUNC; /* the same in ELF64 */
+}
+
 static GCallback
 LookUpHandler(const gchar *handlerName)
 {
@@ -380,6 +395,10 @@ ConnectSignals(GtkBuilder *, GObject *object, const gchar *signalName,
                    handlerName, signalName, G_OBJECT_TYPE_NAME(object));
         return;
     }
+    if (!export_ && !IsFunction(handler)) {
+        FailLayout(&list->error, "handler %s is not a function", handlerName);
+        return;
+    }
     binding.object = object;
     binding.signalName = g_strdup(signalName);
     binding.handler = handler;
@@ -389,9 +408,10 @@ ConnectSignals(GtkBuilder *, GObject *object, const gchar *signalName,
     g_array_append_val(list->bindings, binding);
 }
 
-/* A plain binding's handler receives the builder as its user data.  The
- * library's own handlers take their arguments in signal order, never
- * swapped. */
+/* As the toolkit's own connector does it: a binding's flags go with it,
+ * and one without a connect object gets the builder as its user data (as
+ * its first argument when swapped).  The library's own handlers take their
+ * arguments in signal order, never swapped. */
 static void
 ConnectBinding(const Binding *binding)
 {
@@ -404,7 +424,7 @@ ConnectBinding(const Binding *binding)
                                 binding->connectObject, flags);
     else
         g_signal_connect_data(binding->object, binding->signalName, binding->handler,
-                              builder, NULL, (GConnectFlags) 0);
+                              builder, NULL, flags);
 }
 
 gboolean
