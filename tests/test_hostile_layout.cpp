@@ -124,6 +124,15 @@ const std::string kRowBinding = Signal("row-activated", "OnInputListRowActivated
 const std::string kHintLabel =
     "<property name=\"label\" translatable=\"yes\">Double-click an entry to change it.</property>";
 
+// The host's current resolution (row 1) and quality (row 2) highlighted.
+void ExpectHighlightsThenOk()
+{
+    std::string resolution = SelectedRows(View("resolutionList"));
+    std::string quality = SelectedRows(View("qualityList"));
+    if (resolution != "1" || quality != "2")
+        Fact("error", "highlighted: resolution \"" + resolution + "\", quality \"" + quality + "\"");
+    Click("playButton");
+}
 
 const std::vector<Row> kRows = {
     // A: store columns of another kind than the code writes.
@@ -418,6 +427,12 @@ const std::vector<Row> kRows = {
                             "after=\"yes\"/>");
       },
       Expect::Works, "" },
+    { "J: views without a model",
+      [](const std::string &ui) {
+          return Replace(Replace(ui, "<property name=\"model\">resolutionListStore</property>", ""),
+                         "<property name=\"model\">qualityListStore</property>", "");
+      },
+      Expect::Works, "", ExpectHighlightsThenOk },
 };
 
 // The usual dialog of the rows: two axes, two resolutions (the second
