@@ -385,6 +385,13 @@ const std::vector<Row> kRows = {
                          "class=\"GtkLabel\" type-func=\"abort\" id=\"label2\"");
       },
       Expect::Refused, "type function abort" },
+    { "I: a notebook tab after a child of a type the notebook does not know",
+      [](const std::string &ui) {
+          return IntoObject(ui, "notebook1",
+                            "<child type=\"x\"><object class=\"GtkLabel\" id=\"early\"/></child>"
+                            "<child type=\"tab\"><object class=\"GtkLabel\" id=\"earlyTab\"/></child>");
+      },
+      Expect::Refused, "a notebook tab without a page" },
     { "I: the Windowed box as a child of a type its box does not know",
       [](const std::string &ui) { return WithChildType(ui, "windowedCheckbutton", "x"); },
       Expect::Refused, "widget \"windowedCheckbutton\" is not inside the window" },

@@ -128,15 +128,19 @@ CheckRequiredObjects(GError **error)
 
 /* The person sees only what is inside the window: the builder leaves out
  * a child that its container does not take (of a child type that it does
- * not know, say), and the code would still find it by id.  The two
- * buttons are not required, but where the layout has them they are the
- * way to end the dialog. */
+ * not know, say), and the code would still find it by id. */
 static gboolean
-IsInsideWindow(GtkWidget *widget, GtkWidget *window)
+CheckInsideWindow(const char *id, GtkWidget *window, GError **error)
 {
-    return widget == window || gtk_widget_get_toplevel(widget) == window;
+    GtkWidget *widget = LayoutWidget(id, GTK_TYPE_WIDGET);
+
+    if (widget && widget != window && gtk_widget_get_toplevel(widget) != window)
+        return FailLayout(error, "widget \"%s\" is not inside the window", id);
+    return TRUE;
 }
 
+/* The two buttons are not required, but where the layout has them they
+ * are the way to end the dialog. */
 static gboolean
 CheckPlacement(GError **error)
 {
@@ -145,19 +149,12 @@ CheckPlacement(GError **error)
 
     if (gtk_widget_get_parent(window))
         return FailLayout(error, "window \"screenSelectorWindow\" is inside another widget");
-    for (size_t i = 0; i < G_N_ELEMENTS(requiredObjects); i++) {
-        GtkWidget *widget = LayoutWidget(requiredObjects[i].id, GTK_TYPE_WIDGET);
-
-        if (widget && !IsInsideWindow(widget, window))
-            return FailLayout(error, "widget \"%s\" is not inside the window",
-                              requiredObjects[i].id);
-    }
-    for (size_t i = 0; i < G_N_ELEMENTS(buttons); i++) {
-        GtkWidget *button = LayoutWidget(buttons[i], GTK_TYPE_WIDGET);
-
-        if (button && !IsInsideWindow(button, window))
-            return FailLayout(error, "widget \"%s\" is not inside the window", buttons[i]);
-    }
+    for (size_t i = 0; i < G_N_ELEMENTS(requiredObjects); i++)
+        if (!CheckInsideWindow(requiredObjects[i].id, window, error))
+            return FALSE;
+    for (size_t i = 0; i < G_N_ELEMENTS(buttons); i++)
+        if (!CheckInsideWindow(buttons[i], window, error))
+            return FALSE;
     return TRUE;
 }
 

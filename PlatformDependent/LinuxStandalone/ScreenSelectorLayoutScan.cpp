@@ -49,15 +49,15 @@ typedef struct {
     GType type;
     int pages;          /* a notebook's */
     int columns;        /* a store's */
-    KnownObject *known; /* null for an id seen before */
+    KnownObject *known; /* null unless the builder makes it under its id */
 } OpenObject;
 
 typedef struct {
     GtkBuilder *builder; /* resolves class names */
     int depth, elements, objects;
     GArray *open;          /* OpenObject, innermost last */
-    gboolean tabChild;     /* the last child element has type "tab" */
-    gchar *internalChild;  /* the last child element's internal-child */
+    gchar *childType;      /* the last child element's type */
+    gchar *internalChild;  /* and its internal-child */
     GHashTable *ids;       /* KnownObject by id, of the objects that the builder makes */
     gchar *custom;         /* the open element that an object's own parser reads */
     int customDepth;
@@ -110,6 +110,19 @@ InternalChildType(const gchar *name, GType declared)
     return declared;
 }
 
+/* A notebook's child without a type is a page; one of a type that the
+ * notebook does not know is left out, and a constructor's may be a widget
+ * that cannot be added. */
+static void
+CheckNotebookChild(LayoutScan *scan, OpenObject *notebook, GType type, gboolean constructed,
+                   GError **error)
+{
+    if (!scan->childType && !constructed)
+        notebook->pages += g_type_is_a(type, GTK_TYPE_WIDGET);
+    else if (scan->childType && strcmp(scan->childType, "tab") == 0 && notebook->pages == 0)
+        FailLayout(error, "a notebook tab without a page");
+}
+
 /* The builder would abort the process on an object of a class that cannot
  * have instances (GtkWidget, an interface), on one inside an object that
  * takes no children, and on a notebook tab before any page; a window inside
@@ -117,10 +130,11 @@ InternalChildType(const gchar *name, GType declared)
  * are resolved as the builder resolves them; unknown ones it reports
  * itself. */
 static GType
-CheckObject(GMarkupParseContext *context, LayoutScan *scan, const gchar *className,
-            GError **error)
+CheckObject(GMarkupParseContext *context, LayoutScan *scan, const gchar **names,
+            const gchar **values, GError **error)
 {
     const GSList *stack = g_markup_parse_context_get_element_stack(context);
+    const gchar *className = Attribute(names, values, "class");
     GType type = className ? gtk_builder_get_type_from_name(scan->builder, className) : G_TYPE_INVALID;
     OpenObject *parent = InnermostObject(scan);
 
@@ -137,10 +151,9 @@ CheckObject(GMarkupParseContext *context, LayoutScan *scan, const gchar *classNa
         return InternalChildType(scan->internalChild, type);
     else if (TakesOnlyWidgets(parent->type) && !g_type_is_a(type, GTK_TYPE_WIDGET))
         FailLayout(error, "a %s inside a %s", className, g_type_name(parent->type));
-    else if (g_type_is_a(parent->type, GTK_TYPE_NOTEBOOK) && !scan->tabChild)
-        parent->pages += g_type_is_a(type, GTK_TYPE_WIDGET) && !g_type_is_a(type, GTK_TYPE_WINDOW);
-    else if (g_type_is_a(parent->type, GTK_TYPE_NOTEBOOK) && parent->pages == 0)
-        FailLayout(error, "a notebook tab without a page");
+    else if (g_type_is_a(parent->type, GTK_TYPE_NOTEBOOK))
+        CheckNotebookChild(scan, parent, type, Attribute(names, values, "constructor") != NULL,
+                           error);
     return type;
 }
 
@@ -196,8 +209,7 @@ StartObject(GMarkupParseContext *context, LayoutScan *scan, const gchar **names,
 {
     const gchar *id = Attribute(names, values, "id");
     const gchar *typeFunction = Attribute(names, values, "type-func");
-    OpenObject object = { CheckObject(context, scan, Attribute(names, values, "class"), error),
-                          0, 0, NULL };
+    OpenObject object = { CheckObject(context, scan, names, values, error), 0, 0, NULL };
 
     if (typeFunction)
         FailLayout(error, "type function %s: an object is of the class that it names",
@@ -354,8 +366,8 @@ ScanStart(GMarkupParseContext *context, const gchar *name, const gchar **names,
         NoteDomains(scan, names, values, error);
 
     if (strcmp(name, "child") == 0) {
-        const gchar *type = Attribute(names, values, "type");
-        scan->tabChild = type && strcmp(type, "tab") == 0;
+        g_free(scan->childType);
+        scan->childType = g_strdup(Attribute(names, values, "type"));
         g_free(scan->internalChild);
         scan->internalChild = g_strdup(Attribute(names, values, "internal-child"));
     } else if (strcmp(name, "column") == 0 && innermost) {
@@ -433,6 +445,7 @@ ScanLayout(GtkBuilder *builder, const char *text, size_t length, gchar **domain,
     g_array_free(scan.open, TRUE);
     g_hash_table_destroy(scan.ids);
     g_ptr_array_free(scan.relationTargets, TRUE);
+    g_free(scan.childType);
     g_free(scan.internalChild);
     g_free(scan.custom);
     if (scanError) {
