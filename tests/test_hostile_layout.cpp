@@ -392,6 +392,17 @@ const std::vector<Row> kRows = {
                             "<child type=\"tab\"><object class=\"GtkLabel\" id=\"earlyTab\"/></child>");
       },
       Expect::Refused, "a notebook tab without a page" },
+    { "I: an invisible, a top-level widget, inside a box",
+      [](const std::string &ui) {
+          return IntoInputPage(ui, "<child><object class=\"GtkInvisible\" id=\"inner\"/></child>");
+      },
+      Expect::Refused, "a GtkInvisible inside another object" },
+    { "I: a UI manager's pop-up menu as a notebook tab",
+      [](const std::string &ui) {
+          return WithConstructor(WithUiManager(ui, "<ui><popup name=\"graphicsLabel\"/></ui>"),
+                                 "graphicsLabel", "uim");
+      },
+      Expect::Refused, "object \"graphicsLabel\" has constructor \"uim\", which cannot build it" },
     { "I: the Windowed box as a child of a type its box does not know",
       [](const std::string &ui) { return WithChildType(ui, "windowedCheckbutton", "x"); },
       Expect::Refused, "widget \"windowedCheckbutton\" is not inside the window" },

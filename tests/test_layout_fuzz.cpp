@@ -95,6 +95,7 @@ const char *const kClasses[] = {
     "GtkVBox",    "GtkHBox",      "GtkTreeStore",    "GtkSpinButton",     "GtkFrame",
     "GtkAlignment", "GtkScrolledWindow", "GtkTreeViewColumn", "GtkEventBox", "GtkToggleButton",
     "GtkAdjustment", "GtkComboBox", "NoSuchClass",   "GObject",           "GtkWidget",
+    "GtkMenu",    "GtkInvisible", "GtkMenuBar",
 };
 const char *const kColumnTypes[] = {
     "gchararray", "gint",   "gboolean", "GdkPixbuf", "GObject",  "GtkRequisition",

@@ -40,8 +40,11 @@ FailLayout(GError **error, const char *format, ...)
 typedef struct {
     GType type;            /* an internal child's is the toolkit's, not the text's */
     gboolean built;        /* its element has ended */
-    GHashTable *uiWidgets; /* a UI manager's top-level names: whether each is a widget */
+    GHashTable *uiWidgets; /* a UI manager's top-level names: the UiWidget of each */
 } KnownObject;
+
+/* What a UI manager makes of a top-level name. */
+enum UiWidget { UI_NO_WIDGET, UI_BAR, UI_POPUP_MENU };
 
 /* An object open in the text: its class, and what it has been given so
  * far. */
@@ -125,8 +128,9 @@ CheckNotebookChild(LayoutScan *scan, OpenObject *notebook, GType type, gboolean 
 
 /* The builder would abort the process on an object of a class that cannot
  * have instances (GtkWidget, an interface), on one inside an object that
- * takes no children, and on a notebook tab before any page; a window inside
- * another widget is left half added, and crashes the first frame.  Class names
+ * takes no children, and on a notebook tab before any page; a window (or an
+ * invisible, the other top-level widget) inside another widget is left half
+ * added, and crashes the first frame.  Class names
  * are resolved as the builder resolves them; unknown ones it reports
  * itself. */
 static GType
@@ -145,7 +149,7 @@ CheckObject(GMarkupParseContext *context, LayoutScan *scan, const gchar **names,
         return type;
     if (!g_type_is_a(parent->type, GTK_TYPE_BUILDABLE))
         FailLayout(error, "an object inside a %s, which takes none", g_type_name(parent->type));
-    else if (g_type_is_a(type, GTK_TYPE_WINDOW))
+    else if (g_type_is_a(type, GTK_TYPE_WINDOW) || g_type_is_a(type, GTK_TYPE_INVISIBLE))
         FailLayout(error, "a %s inside another object", className);
     else if (scan->internalChild)
         return InternalChildType(scan->internalChild, type);
@@ -160,19 +164,25 @@ CheckObject(GMarkupParseContext *context, LayoutScan *scan, const gchar **names,
 /* With a constructor the builder asks that object for the child, and
  * aborts the process unless it gets one: only a UI manager makes one, one
  * already built, and only for a widget at the top of its <ui> that has the
- * child's id as name (the id is a path there).  A constructor that names
- * no object yet is the builder's to report. */
+ * child's id as name (the id is a path there).  Its pop-up menu lives in a
+ * window of its own and is no one's child.  A constructor that names no
+ * object yet is the builder's to report. */
 static void
-CheckConstructor(LayoutScan *scan, const gchar *id, const gchar *constructor, GError **error)
+CheckConstructor(GMarkupParseContext *context, LayoutScan *scan, const gchar *id,
+                 const gchar *constructor, GError **error)
 {
+    const GSList *stack = g_markup_parse_context_get_element_stack(context);
     KnownObject *made = constructor ? (KnownObject *) g_hash_table_lookup(scan->ids, constructor)
                                     : NULL;
-    gpointer widget = NULL;
+    gboolean isChild = stack->next && strcmp((const char *) stack->next->data, "child") == 0;
+    gpointer widget = GINT_TO_POINTER(UI_NO_WIDGET);
 
     if (!made || !id)
         return;
-    if (!made->uiWidgets || !made->built || !*id || strchr(id, '/') ||
-        !g_hash_table_lookup_extended(made->uiWidgets, id, NULL, &widget) || !widget)
+    if (made->uiWidgets && *id && !strchr(id, '/'))
+        g_hash_table_lookup_extended(made->uiWidgets, id, NULL, &widget);
+    if (!made->built || GPOINTER_TO_INT(widget) == UI_NO_WIDGET ||
+        (isChild && GPOINTER_TO_INT(widget) == UI_POPUP_MENU))
         FailLayout(error, "object \"%s\" has constructor \"%s\", which cannot build it", id,
                    constructor);
 }
@@ -216,7 +226,7 @@ StartObject(GMarkupParseContext *context, LayoutScan *scan, const gchar **names,
                    typeFunction);
     /* The builder hands what an object's own parser reads to that parser. */
     if (!scan->custom) {
-        CheckConstructor(scan, id, Attribute(names, values, "constructor"), error);
+        CheckConstructor(context, scan, id, Attribute(names, values, "constructor"), error);
         object.known = NoteObject(scan, id, object.type);
     }
     g_array_append_val(scan->open, object);
@@ -264,8 +274,9 @@ NoteUiWidget(KnownObject *manager, const gchar *element, const gchar **names,
              const gchar **values)
 {
     const gchar *name = Attribute(names, values, "name");
-    gboolean widget = strcmp(element, "menubar") == 0 || strcmp(element, "toolbar") == 0 ||
-                      strcmp(element, "popup") == 0;
+    int widget = strcmp(element, "menubar") == 0 || strcmp(element, "toolbar") == 0 ? UI_BAR
+                 : strcmp(element, "popup") == 0                                    ? UI_POPUP_MENU
+                                                                                    : UI_NO_WIDGET;
 
     if (!name)
         name = Attribute(names, values, "action");
