@@ -129,10 +129,9 @@ CheckNotebookChild(LayoutScan *scan, OpenObject *notebook, GType type, gboolean 
 /* The builder would abort the process on an object of a class that cannot
  * have instances (GtkWidget, an interface), on one inside an object that
  * takes no children, and on a notebook tab before any page; a window (or an
- * invisible, the other top-level widget) inside another widget is left half
- * added, and crashes the first frame.  Class names
- * are resolved as the builder resolves them; unknown ones it reports
- * itself. */
+ * invisible, the other top-level widget) inside another widget is left
+ * half added, and crashes the first frame.  Class names are resolved as
+ * the builder resolves them; unknown ones it reports itself. */
 static GType
 CheckObject(GMarkupParseContext *context, LayoutScan *scan, const gchar **names,
             const gchar **values, GError **error)
