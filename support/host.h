@@ -166,6 +166,8 @@ void SendKeys(const std::string &keys);
 // button `count` times (2: a double-click).
 void RealClick(int x, int y, int count = 1);
 void RealClickWidget(GtkWidget *widget);
+// Where a widget is, in root-window coordinates.
+GdkRectangle WidgetArea(GtkWidget *widget);
 // Root-window coordinates of the centre of a widget, or of a cell of a view
 // (column -1: the first column).
 void WidgetCentre(GtkWidget *widget, int *x, int *y);

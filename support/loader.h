@@ -1,6 +1,9 @@
 // Looking up the library's exports, for every host of the tests, those that
-// link nothing but the loader included: header only.
+// link nothing but the loader included; and the fixed settings of such a
+// host.  Header only.
 #pragma once
+
+#include "ScreenSelector.h"
 
 #include <dlfcn.h>
 #include <stdio.h>
@@ -16,4 +19,87 @@ static inline void *RequireSymbol(void *handle, const char *name)
         exit(2);
     }
     return address;
+}
+
+// ---- A host of fixed settings that links nothing but the loader ------------
+//
+// No axes; the resolutions 800 x 600 and 1024 x 768 (current, windowed);
+// the quality levels Low and High (current).  The setters print "@" lines
+// as the test host's do.
+
+namespace fixed_host {
+
+static inline void GetAxisDescription(int32_t, char *name, char *, char *)
+{
+    name[0] = '\0';
+}
+
+static inline VelquinBool ConfigureAxis(int32_t, VelquinBool)
+{
+    return 0;
+}
+
+static inline const VelquinResolutionList *GetResolutions()
+{
+    static const VelquinResolution entries[] = { { 800, 600 }, { 1024, 768 } };
+    static const VelquinResolutionList list = { entries, entries + 2 };
+    return &list;
+}
+
+static inline void GetSelectedResolution(int32_t *width, int32_t *height, VelquinBool *windowed)
+{
+    *width = 1024;
+    *height = 768;
+    *windowed = 1;
+}
+
+static inline void SetSelectedResolution(int32_t width, int32_t height, VelquinBool windowed)
+{
+    printf("@SetSelectedResolution %d %d %d\n", width, height, windowed);
+}
+
+static inline const VelquinStringList *GetQualityLevels()
+{
+    static const VelquinString names[] = { { "Low" }, { "High" } };
+    static const VelquinStringList list = { names, names + 2 };
+    return &list;
+}
+
+static inline int32_t GetSelectedQualityLevel()
+{
+    return 1;
+}
+
+static inline void SetSelectedQualityLevel(int32_t level)
+{
+    printf("@SetSelectedQualityLevel %d\n", level);
+}
+
+typedef void (*PressFunc)(struct _GtkWidget *, void *);
+typedef unsigned (*TimeoutAddFunc)(unsigned interval, int (*function)(void *), void *data);
+
+static PressFunc pressOK;
+
+static inline int PressOK(void *)
+{
+    pressOK(nullptr, nullptr);
+    return 0;  // once
+}
+
+}  // namespace fixed_host
+
+// Registers the fixed host's callbacks with the library at `library`, and
+// has OK pressed once the next dialog's main loop has run for `ms`
+// milliseconds, through GLib, which the library brought in.
+static inline void RegisterFixedHost(void *library, unsigned ms)
+{
+    using namespace fixed_host;
+    auto setup = (decltype(&SetupVelquinCallbacks)) RequireSymbol(library, "SetupVelquinCallbacks");
+    // The handle reaches the library's own dependencies, GLib among them.
+    auto timeoutAdd = (TimeoutAddFunc) RequireSymbol(library, "g_timeout_add");
+    pressOK = (PressFunc) RequireSymbol(library, "OnScreenSelectorOK");
+    setup(GetAxisDescription, ConfigureAxis, GetResolutions, GetSelectedResolution,
+          SetSelectedResolution, GetQualityLevels, GetSelectedQualityLevel,
+          SetSelectedQualityLevel);
+    timeoutAdd(ms, PressOK, nullptr);
 }

@@ -43,18 +43,24 @@ void RealClickWidget(GtkWidget *widget)
     RealClick(x, y);
 }
 
+GdkRectangle WidgetArea(GtkWidget *widget)
+{
+    GdkRectangle area = { 0, 0, widget->allocation.width, widget->allocation.height };
+
+    gdk_window_get_origin(widget->window, &area.x, &area.y);
+    if (!gtk_widget_get_has_window(widget)) {
+        area.x += widget->allocation.x;
+        area.y += widget->allocation.y;
+    }
+    return area;
+}
+
 void WidgetCentre(GtkWidget *widget, int *x, int *y)
 {
-    int originX = 0, originY = 0;
+    GdkRectangle area = WidgetArea(widget);
 
-    gdk_window_get_origin(widget->window, &originX, &originY);
-    if (gtk_widget_get_has_window(widget)) {
-        *x = originX + widget->allocation.width / 2;
-        *y = originY + widget->allocation.height / 2;
-    } else {
-        *x = originX + widget->allocation.x + widget->allocation.width / 2;
-        *y = originY + widget->allocation.y + widget->allocation.height / 2;
-    }
+    *x = area.x + area.width / 2;
+    *y = area.y + area.height / 2;
 }
 
 void CellCentre(GtkTreeView *view, int row, int column, int *x, int *y)

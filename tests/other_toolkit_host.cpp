@@ -11,8 +11,10 @@
 //
 // Prints "@Result <0|1>" after the dialog, and "#gtk3Started=<0|1>": whether
 // GTK+ 3 has a display once the call returned (not in "local" mode).  OK is pressed from the
-// dialog's main loop through GLib, which both toolkits share.
+// dialog's main loop through GLib, which both toolkits share.  Linked with
+// nothing but the loader (and GTK+ 3 for the "linked" modes).
 #include "ScreenSelector.h"
+#include "loader.h"
 
 #include <dlfcn.h>
 #include <stdio.h>
@@ -26,72 +28,8 @@
 
 namespace {
 
-typedef unsigned (*TimeoutAddFunc)(unsigned interval, int (*function)(void *), void *data);
-typedef void (*PressFunc)(struct _GtkWidget *, void *);
 typedef int (*InitCheckFunc)(int *argc, char ***argv);
 typedef void *(*DefaultDisplayFunc)(void);
-
-void GetAxisDescription(int32_t, char *name, char *, char *)
-{
-    name[0] = '\0';
-}
-
-VelquinBool ConfigureAxis(int32_t, VelquinBool)
-{
-    return 0;
-}
-
-const VelquinResolutionList *GetResolutions()
-{
-    static const VelquinResolution entries[] = { { 800, 600 } };
-    static const VelquinResolutionList list = { entries, entries + 1 };
-    return &list;
-}
-
-void GetSelectedResolution(int32_t *width, int32_t *height, VelquinBool *windowed)
-{
-    *width = 800;
-    *height = 600;
-    *windowed = 0;
-}
-
-void SetSelectedResolution(int32_t width, int32_t height, VelquinBool windowed)
-{
-    printf("@SetSelectedResolution %d %d %d\n", width, height, windowed);
-}
-
-const VelquinStringList *GetQualityLevels()
-{
-    return nullptr;
-}
-
-int32_t GetSelectedQualityLevel()
-{
-    return 0;
-}
-
-void SetSelectedQualityLevel(int32_t level)
-{
-    printf("@SetSelectedQualityLevel %d\n", level);
-}
-
-PressFunc pressOK;
-
-int PressOK(void *)
-{
-    pressOK(nullptr, nullptr);
-    return 0;  // once
-}
-
-void *Symbol(void *library, const char *name)
-{
-    void *address = dlsym(library, name);
-    if (!address) {
-        printf("#error=missing symbol %s\n", name);
-        exit(2);
-    }
-    return address;
-}
 
 // GTK+ 3 as the mode says: the handle that reaches it.
 void *BringOtherToolkit(const char *mode)
@@ -109,7 +47,7 @@ void *BringOtherToolkit(const char *mode)
     if (start) {
         int argc = 0;
         char **argv = nullptr;
-        printf("#gtk3Init=%d\n", ((InitCheckFunc) Symbol(gtk3, "gtk_init_check"))(&argc, &argv));
+        printf("#gtk3Init=%d\n", ((InitCheckFunc) RequireSymbol(gtk3, "gtk_init_check"))(&argc, &argv));
     }
     return gtk3;
 }
@@ -133,14 +71,8 @@ int main(int argc, char **argv)
         printf("#error=%s\n", dlerror());
         return 2;
     }
-    auto setup = (decltype(&SetupVelquinCallbacks)) Symbol(library, "SetupVelquinCallbacks");
-    auto load = (decltype(&LoadScreenSelectorWindow)) Symbol(library, "LoadScreenSelectorWindow");
-    auto timeoutAdd = (TimeoutAddFunc) Symbol(library, "g_timeout_add");
-    pressOK = (PressFunc) Symbol(library, "OnScreenSelectorOK");
-    setup(GetAxisDescription, ConfigureAxis, GetResolutions, GetSelectedResolution,
-          SetSelectedResolution, GetQualityLevels, GetSelectedQualityLevel,
-          SetSelectedQualityLevel);
-    timeoutAdd(200, PressOK, nullptr);
+    auto load = (decltype(&LoadScreenSelectorWindow)) RequireSymbol(library, "LoadScreenSelectorWindow");
+    RegisterFixedHost(library, 200);
 
     VelquinString title = { "Other toolkit host" }, none = { "" };
     fflush(stdout);
@@ -151,7 +83,7 @@ int main(int argc, char **argv)
     // be asked.
     if (strcmp(argv[2], "local") != 0)
         printf("#gtk3Started=%d\n",
-               ((DefaultDisplayFunc) Symbol(gtk3, "gdk_display_get_default"))() != nullptr);
+               ((DefaultDisplayFunc) RequireSymbol(gtk3, "gdk_display_get_default"))() != nullptr);
     fflush(stdout);
     // A GTK+ 3 that the host started keeps what it allocated (its
     // accessibility bus among it) for the life of the process: the leak

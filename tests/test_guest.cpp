@@ -305,15 +305,10 @@ bool UseSmallScreen()
 // Whether a widget lies wholly on the screen.
 std::string OnScreen(GtkWidget *widget)
 {
-    int x = 0, y = 0;
-    gdk_window_get_origin(widget->window, &x, &y);
-    if (!gtk_widget_get_has_window(widget)) {
-        x += widget->allocation.x;
-        y += widget->allocation.y;
-    }
+    GdkRectangle area = WidgetArea(widget);
     GdkScreen *screen = gtk_widget_get_screen(widget);
-    return x >= 0 && y >= 0 && x + widget->allocation.width <= gdk_screen_get_width(screen) &&
-                   y + widget->allocation.height <= gdk_screen_get_height(screen)
+    return area.x >= 0 && area.y >= 0 && area.x + area.width <= gdk_screen_get_width(screen) &&
+                   area.y + area.height <= gdk_screen_get_height(screen)
                ? "1"
                : "0";
 }
@@ -332,6 +327,34 @@ void ExpectExit(const Transcript &run, int status)
     EXPECT_TRUE(run.exited) << "signal " << run.status << "\n" << run.errors;
     EXPECT_EQ(run.status, status) << run.Fact("timeout") << run.Fact("error") << "\n"
                                   << run.errors;
+}
+
+// A German person's dialog that `ending` ends inside the call, once it is
+// drawn, in a host with its own X handlers and an exit handler that
+// reports what the host has then.
+std::function<void()> EndedInsideTheCall(void (*ending)(const Library &))
+{
+    return [ending] {
+        PersonSpeaksGerman();
+        UseTypicalHost();
+        InstallHostXHandlers();
+        atexit(ReportAtExit);
+        static Library lib;
+        static void (*end)(const Library &);
+        lib = OpenLibrary();
+        end = ending;
+        RegisterHost(lib);
+        RunScript({ WaitForDialog(), Do([] { end(lib); }) });
+        OpenDialog(lib);
+    };
+}
+
+void ExpectHostsStateAtExit(const Transcript &run, int status)
+{
+    ExpectExit(run, status);
+    EXPECT_EQ(run.Fact("exitNumber"), "1.5");
+    EXPECT_EQ(run.Fact("exitLocale"), "C");
+    EXPECT_EQ(run.Fact("hostXHandlers"), "1");
 }
 
 const std::vector<GuestRow> &Rows()
@@ -368,61 +391,19 @@ const std::vector<GuestRow> &Rows()
         // Every way the process ends inside the call gives the host its own
         // locale and X handlers before its exit handlers run.
         { "a setter that ends the process",
-          [] {
-              PersonSpeaksGerman();
-              InstallHostXHandlers();
-              atexit(ReportAtExit);
-              UseTypicalHost();
-              static Library lib = OpenLibrary();
-              RegisterHost(lib);
-              RunScript({ WaitForDialog(), Do([] {
-                              RegisterExitingHost(lib);
-                              SetCursor(View("qualityList"), 1);
-                              Click("playButton");
-                          }) });
-              OpenDialog(lib);
-          },
+          EndedInsideTheCall([](const Library &lib) {
+              RegisterExitingHost(lib);
+              SetCursor(View("qualityList"), 1);
+              Click("playButton");
+          }),
+          [](const Transcript &run) { ExpectHostsStateAtExit(run, 0); } },
+        { "the display goes away", EndedInsideTheCall([](const Library &) { LoseTheDisplay(); }),
           [](const Transcript &run) {
-              ExpectExit(run, 0);
-              EXPECT_EQ(run.Fact("exitNumber"), "1.5");
-              EXPECT_EQ(run.Fact("exitLocale"), "C");
-              EXPECT_EQ(run.Fact("hostXHandlers"), "1");
-          } },
-        { "the display goes away",
-          [] {
-              PersonSpeaksGerman();
-              UseTypicalHost();
-              InstallHostXHandlers();
-              atexit(ReportAtExit);
-              Library lib = OpenLibrary();
-              RegisterHost(lib);
-              RunScript({ WaitForDialog(), Do(LoseTheDisplay) });
-              OpenDialog(lib);
-          },
-          [](const Transcript &run) {
-              ExpectExit(run, 1);  // the toolkit's own end of a lost display
-              EXPECT_EQ(run.Fact("exitNumber"), "1.5");
-              EXPECT_EQ(run.Fact("exitLocale"), "C");
-              EXPECT_EQ(run.Fact("hostXHandlers"), "1");
+              ExpectHostsStateAtExit(run, 1);  // the toolkit's own end of a lost display
               EXPECT_FALSE(run.HasFact("hostXIOError"));
           } },
-        { "Cancel",
-          [] {
-              PersonSpeaksGerman();
-              UseTypicalHost();
-              InstallHostXHandlers();
-              atexit(ReportAtExit);
-              Library lib = OpenLibrary();
-              RegisterHost(lib);
-              RunScript({ WaitForDialog(), Do([] { Click("quitButton"); }) });
-              OpenDialog(lib);
-          },
-          [](const Transcript &run) {
-              ExpectExit(run, 0);
-              EXPECT_EQ(run.Fact("exitNumber"), "1.5");
-              EXPECT_EQ(run.Fact("exitLocale"), "C");
-              EXPECT_EQ(run.Fact("hostXHandlers"), "1");
-          } },
+        { "Cancel", EndedInsideTheCall([](const Library &) { Click("quitButton"); }),
+          [](const Transcript &run) { ExpectHostsStateAtExit(run, 0); } },
         // The host's X handlers are back after the call, and serve its own
         // connection.
         { "the host's X handlers after OK",
@@ -476,7 +457,7 @@ const std::vector<GuestRow> &Rows()
           [](const Transcript &run) {
               ExpectExit(run, 0);
               EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
-              EXPECT_EQ(run.CallsOf("SetSelectedResolution"), Lines{ "800 600 0" });
+              EXPECT_EQ(run.CallsOf("SetSelectedResolution"), Lines{ "1024 768 1" });
           } },
         // A game installed setgid "games": the toolkit would end the process.
         { "a setgid host",

@@ -64,6 +64,34 @@ std::string IntoInputPage(const std::string &text, const std::string &children)
     return IntoObject(text, "vbox3", children);
 }
 
+// Gives the child element around the object `id` the child type `type`.
+std::string WithChildType(std::string text, const std::string &id, const std::string &type)
+{
+    size_t at = text.rfind("<child>", Find(text, "id=\"" + id + "\""));
+    return text.replace(at, 7, "<child type=\"" + type + "\">");
+}
+
+// Inserts `what` after `anchor`: after an object's last binding, where the
+// builder has read its properties already.
+std::string After(const std::string &text, const std::string &anchor, const std::string &what)
+{
+    return Replace(text, anchor, anchor + what);
+}
+
+// A GtkUIManager "uim" before the window, with the given <ui> texts.
+std::string WithUiManager(const std::string &text, const std::string &ui)
+{
+    return Replace(text, "<object class=\"GtkWindow\"",
+                   "<object class=\"GtkUIManager\" id=\"uim\">" + ui +
+                       "</object><object class=\"GtkWindow\"");
+}
+
+std::string WithConstructor(const std::string &text, const std::string &id,
+                            const std::string &constructor)
+{
+    return Replace(text, "id=\"" + id + "\"", "constructor=\"" + constructor + "\" id=\"" + id + "\"");
+}
+
 // ---- The rows --------------------------------------------------------------------
 
 enum class Expect {
@@ -88,6 +116,21 @@ void ActivateResolutionRow()
 }
 
 const std::string kQuitHandler = Signal("delete-event", "OnScreenSelectorQuit");
+const std::string kOkBinding = Signal("clicked", "OnScreenSelectorOK");
+const std::string kRowBinding = Signal("row-activated", "OnInputListRowActivated");
+const std::string kHintLabel =
+    "<property name=\"label\" translatable=\"yes\">Double-click an entry to change it.</property>";
+
+// The typical host's current resolution (row 1) and quality (row 1)
+// highlighted.
+void ExpectHighlightsThenOk()
+{
+    std::string resolution = SelectedRows(View("resolutionList"));
+    std::string quality = SelectedRows(View("qualityList"));
+    if (resolution != "1" || quality != "1")
+        Fact("error", "highlighted: resolution \"" + resolution + "\", quality \"" + quality + "\"");
+    Click("playButton");
+}
 
 const std::vector<Row> kRows = {
     // A: store columns of another kind than the code writes.
@@ -276,6 +319,136 @@ const std::vector<Row> kRows = {
                                        "</object></child>");
       },
       Expect::Refused, "more than" },
+
+    // I: texts on which the builder aborts the process, or builds a window
+    // without the dialog's own controls in it.
+    { "I: a constructor that names a store",
+      [](const std::string &ui) { return WithConstructor(ui, "playButton", "inputListStore"); },
+      Expect::Refused,
+      "object \"playButton\" has constructor \"inputListStore\", which cannot build it" },
+    { "I: a constructor that names an empty UI manager",
+      [](const std::string &ui) {
+          return WithConstructor(WithUiManager(ui, ""), "playButton", "uim");
+      },
+      Expect::Refused, "object \"playButton\" has constructor \"uim\", which cannot build it" },
+    { "I: a constructor whose UI manager has the name as an accelerator first",
+      [](const std::string &ui) {
+          return WithConstructor(WithUiManager(ui, "<ui><accelerator name=\"playButton\"/></ui>"
+                                                   "<ui><menubar name=\"playButton\"/></ui>"),
+                                 "playButton", "uim");
+      },
+      Expect::Refused, "object \"playButton\" has constructor \"uim\", which cannot build it" },
+    { "I: a constructor that the UI manager can build",
+      [](const std::string &ui) {
+          return WithConstructor(WithUiManager(ui, "<ui><menubar name=\"label2\"/></ui>"), "label2",
+                                 "uim");
+      },
+      Expect::Works, "" },
+    { "I: a relation to a store",
+      [](const std::string &ui) {
+          return After(ui, kHintLabel,
+                       "<accessibility><relation type=\"label-for\" target=\"inputListStore\"/>"
+                       "</accessibility>");
+      },
+      Expect::Refused, "a relation to \"inputListStore\", which is not a widget" },
+    { "I: a relation to a widget, and Glade's internal children",
+      [](const std::string &ui) {
+          std::string text = After(ui, kHintLabel,
+                                   "<accessibility><relation type=\"label-for\" target=\"inputList\"/>"
+                                   "</accessibility>");
+          text = After(text, kOkBinding,
+                       "<child internal-child=\"accessible\"><object class=\"AtkObject\" "
+                       "id=\"playButton-atkobject\"><property name=\"AtkObject::accessible-name\">"
+                       "Play</property></object></child>");
+          return After(text, kRowBinding,
+                       "<child internal-child=\"selection\"><object class=\"GtkTreeSelection\" "
+                       "id=\"inputList-selection\"/></child>");
+      },
+      Expect::Works, "" },
+    { "I: an accessible with a child of its own",
+      [](const std::string &ui) {
+          return After(ui, kOkBinding,
+                       "<child internal-child=\"accessible\"><object class=\"GtkVBox\" id=\"inner\">"
+                       "<child><object class=\"GtkLabel\" id=\"innerLabel\"/></child></object></child>");
+      },
+      Expect::Refused, "an object inside a AtkObject, which takes none" },
+    { "I: accessibility inside accessibility",
+      [](const std::string &ui) {
+          return After(ui, kHintLabel, "<accessibility><accessibility/></accessibility>");
+      },
+      Expect::Refused, "a <accessibility> inside a <accessibility>" },
+    { "I: a type function that the builder would call",
+      [](const std::string &ui) {
+          return Replace(ui, "class=\"GtkLabel\" id=\"label2\"",
+                         "class=\"GtkLabel\" type-func=\"abort\" id=\"label2\"");
+      },
+      Expect::Refused, "type function abort" },
+    { "I: a notebook tab after a child of a type the notebook does not know",
+      [](const std::string &ui) {
+          return IntoObject(ui, "notebook1",
+                            "<child type=\"x\"><object class=\"GtkLabel\" id=\"early\"/></child>"
+                            "<child type=\"tab\"><object class=\"GtkLabel\" id=\"earlyTab\"/></child>");
+      },
+      Expect::Refused, "a notebook tab without a page" },
+    { "I: an invisible, a top-level widget, inside a box",
+      [](const std::string &ui) {
+          return IntoInputPage(ui, "<child><object class=\"GtkInvisible\" id=\"inner\"/></child>");
+      },
+      Expect::Refused, "a GtkInvisible inside another object" },
+    { "I: a UI manager's pop-up menu as a notebook tab",
+      [](const std::string &ui) {
+          return WithConstructor(WithUiManager(ui, "<ui><popup name=\"graphicsLabel\"/></ui>"),
+                                 "graphicsLabel", "uim");
+      },
+      Expect::Refused, "object \"graphicsLabel\" has constructor \"uim\", which cannot build it" },
+    { "I: the Windowed box as a child of a type its box does not know",
+      [](const std::string &ui) { return WithChildType(ui, "windowedCheckbutton", "x"); },
+      Expect::Refused, "widget \"windowedCheckbutton\" is not inside the window" },
+    { "I: the window's child of a type the window does not know",
+      [](const std::string &ui) { return WithChildType(ui, "outerFrame", "x"); }, Expect::Refused,
+      "widget \"bannerImage\" is not inside the window" },
+    { "I: the OK button as a child of a type its box does not know",
+      [](const std::string &ui) { return WithChildType(ui, "playButton", "x"); }, Expect::Refused,
+      "widget \"playButton\" is not inside the window" },
+
+    // J: what a host's own layout may say about domains, handlers and
+    // models.
+    { "J: a translation domain of the layout's own",
+      [](const std::string &ui) { return Replace(ui, "<interface>", "<interface domain=\"game\">"); },
+      Expect::Works, "" },
+    { "J: two translation domains",
+      [](const std::string &ui) {
+          return Replace(ui, "<interface>", "<interface domain=\"game\" domain=\"other\">");
+      },
+      Expect::Refused, "two translation domains, \"game\" and \"other\"" },
+    { "J: OK bound to a data symbol, environ",
+      [](const std::string &ui) { return AddSignal(ui, "playButton", "clicked", "environ"); },
+      Expect::Refused, "handler environ is not a function" },
+    { "J: OK bound to a data symbol, stdout",
+      [](const std::string &ui) { return AddSignal(ui, "playButton", "clicked", "stdout"); },
+      Expect::Refused, "handler stdout is not a function" },
+    // A host function of one object argument, bound before OK: given the
+    // button, it would drop the button's handlers, OK's among them.
+    { "J: a host handler swapped, so that it gets the builder",
+      [](const std::string &ui) {
+          return IntoObject(ui, "playButton",
+                            "<signal name=\"clicked\" handler=\"g_signal_handlers_destroy\" "
+                            "swapped=\"yes\"/>");
+      },
+      Expect::Works, "" },
+    { "J: a host handler after the others",
+      [](const std::string &ui) {
+          return IntoObject(ui, "playButton",
+                            "<signal name=\"clicked\" handler=\"g_signal_handlers_destroy\" "
+                            "after=\"yes\"/>");
+      },
+      Expect::Works, "" },
+    { "J: views without a model",
+      [](const std::string &ui) {
+          return Replace(Replace(ui, "<property name=\"model\">resolutionListStore</property>", ""),
+                         "<property name=\"model\">qualityListStore</property>", "");
+      },
+      Expect::Works, "", ExpectHighlightsThenOk },
 };
 
 // The usual dialog of the rows: the typical host's, OK handing back the

@@ -1,7 +1,10 @@
 // Seeded mutations of the built-in layout: each seed makes one text (cut
 // short, bytes flipped, objects deleted, duplicated or renamed, classes
 // swapped, store columns changed, signal bindings moved to other signals,
-// objects or handlers) and runs a dialog on it in a child.  Whatever the
+// objects or handlers or given other attributes; constructors, child types,
+// internal children, packing, accelerators, accessibility elements,
+// translatable properties, odd ids, <requires>, type functions and
+// translation domains) and runs a dialog on it in a child.  Whatever the
 // text, the call must end within seconds in one of three ways: true after a
 // dialog that was built and handed its choices over once, false with a
 // message and no callback, or the process ending as Cancel does; and no
@@ -16,6 +19,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <random>
@@ -23,6 +27,10 @@
 
 #ifndef LAYOUT_FUZZ_SEEDS
 #error "LAYOUT_FUZZ_SEEDS must give the number of seeds that the suite tries"
+#endif
+
+#ifdef SELECTOR_SANITIZE
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace {
@@ -91,6 +99,7 @@ const char *const kClasses[] = {
     "GtkVBox",    "GtkHBox",      "GtkTreeStore",    "GtkSpinButton",     "GtkFrame",
     "GtkAlignment", "GtkScrolledWindow", "GtkTreeViewColumn", "GtkEventBox", "GtkToggleButton",
     "GtkAdjustment", "GtkComboBox", "NoSuchClass",   "GObject",           "GtkWidget",
+    "GtkMenu",    "GtkInvisible", "GtkMenuBar",
 };
 const char *const kColumnTypes[] = {
     "gchararray", "gint",   "gboolean", "GdkPixbuf", "GObject",  "GtkRequisition",
@@ -110,11 +119,40 @@ const char *const kHandlers[] = {
     "LoadScreenSelectorWindow", "SetupVelquinCallbacks", "ScreenSelectorUI",
     "NoSuchHandler",
 };
+// Functions and data of the process that a host's layout may name.
+const char *const kHostHandlers[] = {
+    "gtk_widget_hide", "gtk_widget_show", "gtk_true", "gtk_false", "environ", "stdout",
+};
+const char *const kChildTypes[] = { "tab", "label", "x", "", "action-start" };
+const char *const kInternalChildren[] = {
+    "accessible", "selection", "vbox", "action_area", "entry", "nosuch",
+};
+const char *const kInternalClasses[] = {
+    "AtkObject", "GtkTreeSelection", "GtkVBox", "GtkLabel", "GtkListStore", "GtkWindow",
+};
+const char *const kUiElements[] = { "menubar", "toolbar", "popup", "accelerator", "menu" };
+const char *const kRelationTypes[] = { "labelled-by", "label-for", "nosuch" };
+const char *const kPackingProperties[] = {
+    "<property name=\"position\">-1</property>", "<property name=\"position\">99</property>",
+    "<property name=\"expand\">maybe</property>", "<property name=\"tab_fill\">True</property>",
+    "<property name=\"padding\">100000</property>", "<property name=\"nosuch\">1</property>",
+};
+const char *const kOddIds[] = { "", " ", "a/b", "ui", "&amp;", "screenSelectorWindow " };
+const char *const kRequires[] = {
+    "<requires lib=\"gtk+\" version=\"2.12\"/>", "<requires lib=\"gtk+\" version=\"3.0\"/>",
+    "<requires lib=\"gtk+\" version=\"x\"/>",    "<requires lib=\"other\" version=\"1.0\"/>",
+    "<requires lib=\"gtk+\"/>",
+};
+const char *const kDomains[] = { "screen-selector", "game", "" };
+const char *const kTypeFunctions[] = { "gtk_label_get_type", "gtk_false", "abort" };
 
 struct Mutator {
     std::mt19937 random;
     std::string text;
     std::string log;  // what was done, for the report
+    // The builder's parser itself leaks on the text: an attribute given
+    // twice, a property's context, an accelerator.
+    bool toolkitLeaks = false;
 
     size_t Below(size_t n) { return n ? random() % n : 0; }
     template <typename T, size_t N> const char *Pick(T (&names)[N]) { return names[Below(N)]; }
@@ -268,9 +306,184 @@ struct Mutator {
         text.insert(inside + 1, element);
     }
 
+    std::string AnyId()
+    {
+        std::vector<Span> ids = AttributeValues(text, "id");
+        if (ids.empty() || !Below(8))
+            return "nosuch";
+        Span id = ids[Below(ids.size())];
+        return text.substr(id.begin, id.end - id.begin);
+    }
+
+    // Inserts `what` just inside an object's start tag, or just before its
+    // end tag (where the builder has read its properties).
+    void IntoSomeObject(const std::string &what, const std::string &note)
+    {
+        Span object;
+        if (!PickElement("object", &object))
+            return;
+        size_t inside = text.find('>', object.begin);
+        if (inside == std::string::npos || text[inside - 1] == '/')
+            return;
+        Note(note + " in " + text.substr(object.begin, 40));
+        text.insert(Below(2) ? inside + 1 : object.end - 9, what);
+    }
+
+    // Inserts `attribute` into a start tag of the element `name`.
+    void IntoSomeStartTag(const char *name, const std::string &attribute)
+    {
+        Span element;
+        if (!PickElement(name, &element))
+            return;
+        Note(attribute + " in " + text.substr(element.begin, 40));
+        text.insert(element.begin + 1 + strlen(name), " " + attribute);
+        toolkitLeaks = true;
+    }
+
+    // Sometimes with a UI manager that can build the object, or one of
+    // another name or kind.
+    void AddConstructor()
+    {
+        std::vector<Span> ids = AttributeValues(text, "id");
+        if (ids.empty())
+            return;
+        Span id = ids[Below(ids.size())];
+        std::string name = text.substr(id.begin, id.end - id.begin);
+        std::string constructor = Below(2) ? "uim" : AnyId();
+        Note("constructor " + constructor + " for " + name);
+        text.insert(id.begin - 4, "constructor=\"" + constructor + "\" ");
+        size_t interface = text.find("<interface>");
+        if (Below(2) && interface != std::string::npos)
+            text.insert(interface + 11, std::string("<object class=\"GtkUIManager\" id=\"uim\"><ui><") +
+                                            Pick(kUiElements) + " name=\"" +
+                                            (Below(3) ? name : AnyId()) + "\"/></ui></object>");
+    }
+
+    void ChangeChild()
+    {
+        if (Below(2))
+            IntoSomeStartTag("child", std::string("type=\"") + Pick(kChildTypes) + "\"");
+        else
+            IntoSomeStartTag("child", std::string("internal-child=\"") + Pick(kInternalChildren) + "\"");
+    }
+
+    void AddInternalChild()
+    {
+        std::string inner = Below(2) ? "" : "<child><object class=\"GtkLabel\" id=\"innerLabel\"/></child>";
+        IntoSomeObject(std::string("<child internal-child=\"") + Pick(kInternalChildren) +
+                           "\"><object class=\"" + Pick(kInternalClasses) + "\" id=\"inner\">" +
+                           inner + "</object></child>",
+                       "internal child");
+    }
+
+    void AddAccessibility()
+    {
+        std::string relation = std::string("<relation type=\"") + Pick(kRelationTypes) +
+                               "\" target=\"" + AnyId() + "\"/>";
+        std::string action = "<action action_name=\"click\" description=\"d\"/>";
+        std::string inner = Below(4) ? "" : "<accessibility/>";
+        IntoSomeObject("<accessibility>" + relation + action + inner + "</accessibility>",
+                       "accessibility");
+    }
+
+    void AddAccelerator()
+    {
+        static const char *const keys[] = { "a", "Return", "Escape", "nosuch" };
+        static const char *const modifiers[] = { "GDK_CONTROL_MASK", "", "nosuch" };
+        IntoSomeObject(std::string("<accelerator key=\"") + Pick(keys) + "\" signal=\"" +
+                           Pick(kSignals) + "\" modifiers=\"" + Pick(modifiers) + "\"/>",
+                       "accelerator");
+        toolkitLeaks = true;
+    }
+
+    void ChangePacking()
+    {
+        Span packing;
+        std::string property = Pick(kPackingProperties);
+        if (Below(2) && PickElement("packing", &packing)) {
+            Note("packing " + property);
+            text.insert(packing.begin + 9, property);
+            return;
+        }
+        Span child;
+        if (!PickElement("child", &child) || text.compare(child.end - 8, 8, "</child>") != 0)
+            return;
+        Note("packing of " + text.substr(child.begin, 40) + ": " + property);
+        text.insert(child.end - 8, "<packing>" + property + "</packing>");
+    }
+
+    void ChangeSignalAttributes()
+    {
+        static const char *const attributes[] = {
+            "after=\"yes\"", "swapped=\"yes\"", "swapped=\"maybe\"", "object=\"playButton\"",
+            "object=\"inputListStore\"", "object=\"nosuch\"",
+        };
+        if (Below(3)) {
+            IntoSomeStartTag("signal", Pick(attributes));
+            return;
+        }
+        Span signal;
+        if (!PickElement("signal", &signal))
+            return;
+        std::string element = text.substr(signal.begin, signal.end - signal.begin);
+        std::vector<Span> handlers = AttributeValues(element, "handler");
+        if (handlers.empty())
+            return;
+        const char *handler = Pick(kHostHandlers);
+        Note(std::string("signal handler ") + handler);
+        element.replace(handlers[0].begin, handlers[0].end - handlers[0].begin, handler);
+        text.replace(signal.begin, signal.end - signal.begin, element);
+    }
+
+    void ChangeTranslatable()
+    {
+        static const char *const attributes[] = {
+            "translatable=\"yes\"", "translatable=\"yes\" context=\"c\"",
+            "translatable=\"maybe\"", "comments=\"x\"",
+        };
+        IntoSomeStartTag("property", Pick(attributes));
+    }
+
+    void OddId()
+    {
+        std::vector<Span> ids = AttributeValues(text, "id");
+        if (ids.empty())
+            return;
+        Span id = ids[Below(ids.size())];
+        const char *name = Pick(kOddIds);
+        Note("id " + text.substr(id.begin, id.end - id.begin) + " to \"" + name + "\"");
+        text.replace(id.begin, id.end - id.begin, name);
+    }
+
+    void AddRequires()
+    {
+        const char *requires = Pick(kRequires);
+        size_t interface = text.find("<interface>");
+        if (Below(2) || interface == std::string::npos) {
+            IntoSomeObject(requires, requires);
+        } else {
+            Note(requires);
+            text.insert(interface + 11, requires);
+        }
+    }
+
+    void ChangeDomain()
+    {
+        std::string domain = std::string("domain=\"") + Pick(kDomains) + "\"";
+        if (Below(3))
+            IntoSomeStartTag("interface", domain);
+        else
+            IntoSomeObject("<interface " + domain + "/>", domain);
+    }
+
+    void AddTypeFunction()
+    {
+        IntoSomeStartTag("object", std::string("type-func=\"") + Pick(kTypeFunctions) + "\"");
+    }
+
     void MutateOnce()
     {
-        switch (Below(11)) {
+        switch (Below(23)) {
         case 0: Cut(); break;
         case 1: FlipBytes(); break;
         case 2: DeleteObject(); break;
@@ -281,18 +494,32 @@ struct Mutator {
         case 7: AddRows(); break;
         case 8: ChangeSignal(); break;
         case 9: ChangeSignal(); break;
-        default: MoveSignal(); break;
+        case 10: MoveSignal(); break;
+        case 11: AddConstructor(); break;
+        case 12: ChangeChild(); break;
+        case 13: AddInternalChild(); break;
+        case 14: AddAccessibility(); break;
+        case 15: AddAccelerator(); break;
+        case 16: ChangePacking(); break;
+        case 17: ChangeSignalAttributes(); break;
+        case 18: ChangeTranslatable(); break;
+        case 19: OddId(); break;
+        case 20: AddRequires(); break;
+        case 21: ChangeDomain(); break;
+        default: AddTypeFunction(); break;
         }
     }
 };
 
-std::string MutatedLayout(const std::string &layout, uint32_t seed, std::string *log)
+std::string MutatedLayout(const std::string &layout, uint32_t seed, std::string *log,
+                          bool *toolkitLeaks)
 {
     Mutator mutator{ std::mt19937(seed), layout, "" };
     int count = 1 + mutator.Below(3);
     for (int i = 0; i < count; i++)
         mutator.MutateOnce();
     *log = mutator.log;
+    *toolkitLeaks = mutator.toolkitLeaks;
     return mutator.text;
 }
 
@@ -334,8 +561,17 @@ std::vector<Step> EndingScript()
     };
 }
 
-void RunMutatedDialog(const std::string &text)
+// A text that the builder's parser leaks on runs without the leak check:
+// on i386 the checker's stacks end in g_malloc, so that it cannot tell the
+// toolkit's leaks from ours.
+void RunMutatedDialog(const std::string &text, bool leakCheck)
 {
+#ifdef SELECTOR_SANITIZE
+    if (!leakCheck)
+        __lsan_disable();
+#else
+    (void) leakCheck;
+#endif
     UseTypicalHost();
     host.configureAxis = [](int32_t, VelquinBool) -> VelquinBool { return 1; };
     Library lib = OpenLibrary();
@@ -438,10 +674,11 @@ TEST(LayoutFuzz, MutatedLayoutsEndCleanly)
 
     for (uint32_t seed = first; seed < first + count; seed++) {
         std::string log;
-        std::string text = MutatedLayout(layout, seed, &log);
+        bool toolkitLeaks;
+        std::string text = MutatedLayout(layout, seed, &log, &toolkitLeaks);
         if (replay)
             printf("seed %u: %s\n%s\n", seed, log.c_str(), text.c_str());
-        Transcript run = RunChild([&text] { RunMutatedDialog(text); }, 15);
+        Transcript run = RunChild([&] { RunMutatedDialog(text, !toolkitLeaks); }, 15);
         std::string fault = Fault(run);
         std::string output;
         for (const std::string &line : run.output)

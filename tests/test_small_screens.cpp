@@ -47,15 +47,9 @@ void SetRootProperty(Display *x, const char *name, const std::vector<long> &valu
 // "x,y,width,height" of a widget in root coordinates.
 std::string RootRect(GtkWidget *widget)
 {
-    int x = 0, y = 0;
-    gdk_window_get_origin(widget->window, &x, &y);
-    if (!GTK_IS_WINDOW(widget)) {
-        x += widget->allocation.x;
-        y += widget->allocation.y;
-    }
-    return std::to_string(x) + "," + std::to_string(y) + "," +
-           std::to_string(widget->allocation.width) + "," +
-           std::to_string(widget->allocation.height);
+    GdkRectangle area = WidgetArea(widget);
+    return std::to_string(area.x) + "," + std::to_string(area.y) + "," +
+           std::to_string(area.width) + "," + std::to_string(area.height);
 }
 
 bool Inside(const std::string &rect, const GdkRectangle &area)

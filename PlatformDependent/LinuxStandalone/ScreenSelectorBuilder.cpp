@@ -2,9 +2,10 @@
  * ScreenSelectorBuilder.cpp: the dialog's builder, from its creation to its
  * release.  It gets the library's own translations, parses the layout text
  * once ScreenSelectorLayoutScan.cpp has looked at it, is checked for the
- * objects, stores and views that the code relies on, and has its signal
- * bindings connected to their handlers by symbol lookup, each of the
- * library's own exports only to a signal that it can take.
+ * objects, stores and views that the code relies on (the widgets inside
+ * the window), and has its signal bindings connected to their handlers by
+ * symbol lookup, each of the library's own exports only to a signal that
+ * it can take, and other names only to functions.
  */
 #include "ScreenSelectorBuilder.h"
 
@@ -14,6 +15,7 @@
 
 #include <dlfcn.h>
 #include <libintl.h>
+#include <link.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -21,6 +23,7 @@
 
 USE_FIRST_GLIBC_VERSION(dlsym);
 USE_FIRST_GLIBC_VERSION(dladdr);
+USE_FIRST_GLIBC_VERSION(dladdr1);
 
 GtkBuilder *builder;
 void *module;
@@ -123,6 +126,38 @@ CheckRequiredObjects(GError **error)
     return TRUE;
 }
 
+/* The person sees only what is inside the window: the builder leaves out
+ * a child that its container does not take (of a child type that it does
+ * not know, say), and the code would still find it by id. */
+static gboolean
+CheckInsideWindow(const char *id, GtkWidget *window, GError **error)
+{
+    GtkWidget *widget = LayoutWidget(id, GTK_TYPE_WIDGET);
+
+    if (widget && widget != window && gtk_widget_get_toplevel(widget) != window)
+        return FailLayout(error, "widget \"%s\" is not inside the window", id);
+    return TRUE;
+}
+
+/* The two buttons are not required, but where the layout has them they
+ * are the way to end the dialog. */
+static gboolean
+CheckPlacement(GError **error)
+{
+    static const char *const buttons[] = { "playButton", "quitButton" };
+    GtkWidget *window = LayoutWidget("screenSelectorWindow", GTK_TYPE_WINDOW);
+
+    if (gtk_widget_get_parent(window))
+        return FailLayout(error, "window \"screenSelectorWindow\" is inside another widget");
+    for (size_t i = 0; i < G_N_ELEMENTS(requiredObjects); i++)
+        if (!CheckInsideWindow(requiredObjects[i].id, window, error))
+            return FALSE;
+    for (size_t i = 0; i < G_N_ELEMENTS(buttons); i++)
+        if (!CheckInsideWindow(buttons[i], window, error))
+            return FALSE;
+    return TRUE;
+}
+
 /* Each list and the store that the code fills: the code writes text into
  * every column, and row positions are the host's positions. */
 static const struct {
@@ -187,6 +222,25 @@ PrintLayoutError(GError *error)
     g_error_free(error);
 }
 
+/* GTK 2.24's parser frees the builder's translation domain when the text
+ * names another, and then uses it: the builder starts out with the text's
+ * own, so that the parser has nothing to replace.  The built-in text names
+ * none and keeps the library's. */
+static gboolean
+ParseLayout(const char *text, size_t length, GError **error)
+{
+    gchar *domain = NULL;
+    gboolean parsed = FALSE;
+
+    if (ScanLayout(builder, text, length, &domain, error)) {
+        if (domain)
+            gtk_builder_set_translation_domain(builder, domain);
+        parsed = gtk_builder_add_from_string(builder, text, length, error) != 0;
+    }
+    g_free(domain);
+    return parsed;
+}
+
 gboolean
 LoadLayout(void)
 {
@@ -196,9 +250,8 @@ LoadLayout(void)
 
     if (!text)
         FailLayout(&error, "no layout text");
-    else if (ScanLayout(builder, text, length, &error) &&
-             gtk_builder_add_from_string(builder, text, length, &error) &&
-             CheckRequiredObjects(&error))
+    else if (ParseLayout(text, length, &error) && CheckRequiredObjects(&error) &&
+             CheckPlacement(&error))
         CheckLists(&error);
 
     if (!error)
@@ -288,6 +341,19 @@ HandlerFitsSignal(const LayoutHandler *export_, GObject *object, const gchar *si
     return HasShape(&query, export_->signals);
 }
 
+/* A name that the lookups resolve to data (environ, stdout) would be
+ * called as code at the first emission.  The symbol at the address tells:
+ * a data symbol, or none (a thread's variable), is no handler. */
+static gboolean
+IsFunction(GCallback handler)
+{
+    Dl_info place;
+    const ElfW(Sym) *symbol = NULL;
+
+    return dladdr1((void *) handler, &place, (void **) &symbol, RTLD_DL_SYMENT) && symbol &&
+           ELF32_ST_TYPE(symbol->st_info) == STT_FUNC; /* the same in ELF64 */
+}
+
 static GCallback
 LookUpHandler(const gchar *handlerName)
 {
@@ -326,6 +392,10 @@ ConnectSignals(GtkBuilder *, GObject *object, const gchar *signalName,
                    handlerName, signalName, G_OBJECT_TYPE_NAME(object));
         return;
     }
+    if (!export_ && !IsFunction(handler)) {
+        FailLayout(&list->error, "handler %s is not a function", handlerName);
+        return;
+    }
     binding.object = object;
     binding.signalName = g_strdup(signalName);
     binding.handler = handler;
@@ -335,9 +405,10 @@ ConnectSignals(GtkBuilder *, GObject *object, const gchar *signalName,
     g_array_append_val(list->bindings, binding);
 }
 
-/* A plain binding's handler receives the builder as its user data.  The
- * library's own handlers take their arguments in signal order, never
- * swapped. */
+/* As the toolkit's own connector does it: a binding's flags go with it,
+ * and one without a connect object gets the builder as its user data (as
+ * its first argument when swapped).  The library's own handlers take their
+ * arguments in signal order, never swapped. */
 static void
 ConnectBinding(const Binding *binding)
 {
@@ -350,7 +421,7 @@ ConnectBinding(const Binding *binding)
                                 binding->connectObject, flags);
     else
         g_signal_connect_data(binding->object, binding->signalName, binding->handler,
-                              builder, NULL, (GConnectFlags) 0);
+                              builder, NULL, flags);
 }
 
 gboolean

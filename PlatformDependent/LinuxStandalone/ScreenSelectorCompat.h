@@ -9,12 +9,23 @@
 
 #include <sys/stat.h>
 
-/* dlsym and dladdr moved into the C library itself in glibc 2.34, under a
- * new version; their first version is the one that every glibc has. */
+/* dlsym, dladdr and dladdr1 moved into the C library itself in glibc 2.34,
+ * under a new version, and fcntl took 64-bit locks under a new one in
+ * 2.28; each is bound to its first version, which every glibc since has:
+ * the architecture's first for dlsym, dladdr and fcntl, 2.3.3 for dladdr1.
+ * A name without a first version here does not compile. */
 #if defined(__i386__)
-#define USE_FIRST_GLIBC_VERSION(name) __asm__(".symver " #name "," #name "@GLIBC_2.0")
+#define FIRST_GLIBC_VERSION "2.0"
 #elif defined(__x86_64__)
-#define USE_FIRST_GLIBC_VERSION(name) __asm__(".symver " #name "," #name "@GLIBC_2.2.5")
+#define FIRST_GLIBC_VERSION "2.2.5"
+#endif
+#define FIRST_GLIBC_VERSION_dlsym FIRST_GLIBC_VERSION
+#define FIRST_GLIBC_VERSION_dladdr FIRST_GLIBC_VERSION
+#define FIRST_GLIBC_VERSION_dladdr1 "2.3.3"
+#define FIRST_GLIBC_VERSION_fcntl FIRST_GLIBC_VERSION
+#ifdef FIRST_GLIBC_VERSION
+#define USE_FIRST_GLIBC_VERSION(name) \
+    __asm__(".symver " #name "," #name "@GLIBC_" FIRST_GLIBC_VERSION_##name)
 #else
 #define USE_FIRST_GLIBC_VERSION(name)
 #endif

@@ -1,6 +1,7 @@
 /*
  * ScreenSelectorLayoutScan.h: a look at a layout text before the builder
- * parses it, for what the builder would take whole or abort the process on.
+ * parses it, for what the builder would take whole or abort the process on,
+ * and for the translation domain that it names.
  */
 #ifndef SCREEN_SELECTOR_LAYOUT_SCAN_H
 #define SCREEN_SELECTOR_LAYOUT_SCAN_H
@@ -16,7 +17,10 @@ gboolean FailLayout(GError **error, const char *format, ...) G_GNUC_PRINTF(2, 3)
 /* False, with *error set, for a text that is too large or too deep, or
  * that holds what the builder aborts on; class names are resolved as
  * `builder` resolves them.  Markup errors are left to the builder, which
- * reports them in its own words. */
-gboolean ScanLayout(GtkBuilder *builder, const char *text, size_t length, GError **error);
+ * reports them in its own words.  On true, *domain is the translation
+ * domain that the text names (to be freed), or null: the builder must have
+ * it before the parse. */
+gboolean ScanLayout(GtkBuilder *builder, const char *text, size_t length, gchar **domain,
+                    GError **error);
 
 #endif /* SCREEN_SELECTOR_LAYOUT_SCAN_H */

@@ -29,6 +29,10 @@ StartListFill(ListFill *fill, GtkTreeView *view, GtkListStore *store, int column
     fill->store = store;
     fill->columns = columns;
     fill->plain = TRUE;
+    /* A host's layout may leave the view without a model: it shows its
+     * store before any row is selected in it. */
+    if (!gtk_tree_view_get_model(view))
+        gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
     OpenListFont(&fill->font, view);
     for (int c = 0; c < columns; c++)
         StartColumnTexts(&fill->widths[c], &fill->font, GTK_TREE_MODEL(store), c);

@@ -36,7 +36,7 @@ typedef enum {
 } ListSizing;
 
 /* Starts filling the view's (empty) store, whose first `columns` columns
- * are text. */
+ * are text; a view without a model gets the store as its model first. */
 void StartListFill(ListFill *fill, GtkTreeView *view, GtkListStore *store, int columns);
 /* Appends a row with one text per column, in one step so that the view
  * hears of it once, and leaves it in *row. */

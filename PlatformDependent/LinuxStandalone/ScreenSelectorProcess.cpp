@@ -20,8 +20,8 @@
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>
 
-/* The fcntl of glibc 2.28 on takes 64-bit locks; the library asks only
- * for descriptor flags, which every version gives. */
+/* The library asks fcntl only for descriptor flags, which every version
+ * gives. */
 USE_FIRST_GLIBC_VERSION(fcntl);
 
 /* ------------------------------------------------------------------------
