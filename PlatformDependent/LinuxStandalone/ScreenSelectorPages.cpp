@@ -108,7 +108,7 @@ LoadInputList(void)
     ListFill fill;
 
     memset(&texts, 0, sizeof texts);
-    StartListFill(&fill, view, store, AXIS_TEXTS);
+    StartListFill(&fill, view, store, AXIS_TEXTS, SIZE_LONG_PLAIN_LISTS, 0);
     for (gint32 i = 0; i < MAX_AXES && ReadAxis(i, &texts); i++) {
         const char *shown[AXIS_TEXTS];
         gchar *copies[AXIS_TEXTS];
@@ -119,7 +119,7 @@ LoadInputList(void)
         FreeAxisCopies(copies);
         ClearAxisTexts(&texts);
     }
-    FinishListFill(&fill, SIZE_LONG_PLAIN_LISTS);
+    FinishListFill(&fill);
 }
 
 /* The axis of a row activation, or -1 for a path without a row. */
@@ -248,7 +248,7 @@ LoadResolutionList(void)
     defaultWidth = resolutions->begin[0].width;
     defaultHeight = resolutions->begin[0].height;
 
-    StartListFill(&fill, view, store, 1);
+    StartListFill(&fill, view, store, 1, SIZE_PLAIN_LISTS, count);
     for (size_t i = 0; i < count; i++) {
         const VelquinResolution *entry = &resolutions->begin[i];
         char text[RESOLUTION_TEXT_SIZE];
@@ -260,11 +260,11 @@ LoadResolutionList(void)
         if (entry->width == currentWidth && entry->height == currentHeight) {
             defaultWidth = entry->width;
             defaultHeight = entry->height;
-            HighlightRow(view, store, &row);
+            HighlightListRow(&fill, &row);
         }
     }
     /* Digits, signs and " x ": always one line of one font. */
-    FinishListFill(&fill, SIZE_PLAIN_LISTS);
+    FinishListFill(&fill);
     gtk_toggle_button_set_active(windowedBox, windowed != 0);
 }
 
@@ -318,7 +318,7 @@ LoadQualityList(void)
         return;
 
     current = CallGetSelectedQualityLevel();
-    StartListFill(&fill, view, store, 1);
+    StartListFill(&fill, view, store, 1, SIZE_PLAIN_LISTS, count);
     for (size_t i = 0; i < count; i++) {
         gchar *copy;
         const char *texts[1] = { ShownText(TextChars(&names->begin[i]), &copy) };
@@ -327,11 +327,11 @@ LoadQualityList(void)
         AppendListRow(&fill, texts, &row);
         g_free(copy);
         if (current >= 0 && (size_t) current == i)
-            HighlightRow(view, store, &row);
+            HighlightListRow(&fill, &row);
     }
     /* Names that are not plain ASCII may take more than one line, or fonts
      * of other heights: the view then measures every row. */
-    FinishListFill(&fill, SIZE_PLAIN_LISTS);
+    FinishListFill(&fill);
 }
 
 void
