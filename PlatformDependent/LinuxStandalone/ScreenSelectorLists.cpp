@@ -47,7 +47,8 @@ OpenFill(ListFill *fill, GtkTreeView *view, GtkListStore *store, int columns,
         g_value_init(&fill->values[c], G_TYPE_STRING);
     OpenListFont(&fill->font, view);
     for (int c = 0; c < columns; c++)
-        StartColumnTexts(&fill->widths[c], &fill->font, GTK_TREE_MODEL(store), c);
+        StartColumnTexts(&fill->widths[c], &fill->font, GTK_TREE_MODEL(store), c,
+                         sizing == SIZE_WHEN_SHOWN);
 }
 
 static void
@@ -130,12 +131,57 @@ FitColumns(ListFill *fill)
         FitColumnToTexts(fill->view, c, &fill->widths[c]);
 }
 
+/* A list that waited until it was shown: sized as a fill of what its store
+ * holds now would size it, or measured by the toolkit. */
+static void
+SizeFromStore(GtkTreeView *view)
+{
+    GtkTreeModel *store = gtk_tree_view_get_model(view);
+    GList *columns = gtk_tree_view_get_columns(view);
+    int count = MIN((int) g_list_length(columns), MAX_LIST_COLUMNS);
+    ListFill fill;
+    GtkTreeIter row;
+
+    g_list_free(columns);
+    if (!store || !GTK_IS_LIST_STORE(store))
+        return;
+    OpenFill(&fill, view, GTK_LIST_STORE(store), count, SIZE_PLAIN_LISTS);
+    for (gboolean more = gtk_tree_model_get_iter_first(store, &row); more && fill.plain;
+         more = gtk_tree_model_iter_next(store, &row)) {
+        GValue values[MAX_LIST_COLUMNS] = {};
+        const char *texts[MAX_LIST_COLUMNS];
+        for (int c = 0; c < count; c++) {
+            gtk_tree_model_get_value(store, &row, c, &values[c]);
+            texts[c] = g_value_get_string(&values[c]) ? g_value_get_string(&values[c]) : "";
+        }
+        NoteRowTexts(&fill, texts, &row);
+        for (int c = 0; c < count; c++)
+            g_value_unset(&values[c]);
+    }
+    if (fill.plain && !HasFewTexts(&fill.widths[0]))
+        FitColumns(&fill);
+    else
+        MeasureEveryRow(view);
+    CloseFill(&fill);
+}
+
+/* Whether the sizing can wait for the list's first showing: anything but
+ * widths already made with the fill. */
+static gboolean
+SizingWaits(ListFill *fill)
+{
+    return fill->sizing == SIZE_WHEN_SHOWN &&
+           (!fill->plain || WidthsCanWait(&fill->widths[0])) &&
+           SizeWhenShown(fill->view, SizeFromStore);
+}
+
 void
 FinishListFill(ListFill *fill)
 {
     gtk_tree_view_set_model(fill->view, GTK_TREE_MODEL(fill->store));
     HighlightMarkedRows(fill);
-    if (fill->plain && (fill->sizing == SIZE_PLAIN_LISTS || !HasFewTexts(&fill->widths[0]))) {
+    if (!SizingWaits(fill) && fill->plain &&
+        (fill->sizing == SIZE_PLAIN_LISTS || !HasFewTexts(&fill->widths[0]))) {
         FitColumns(fill);
         UseFixedRowHeights(fill->view);
     }

@@ -20,9 +20,11 @@ typedef enum {
     /* Fixed-height mode with the widths of its texts, whenever they are
      * all plain ASCII. */
     SIZE_PLAIN_LISTS,
-    /* The same, but only for a long list: the toolkit measures a few rows
-     * cheaply, and only once the list is first shown. */
-    SIZE_LONG_PLAIN_LISTS,
+    /* For a list on a page that may not be shown: a long list of plain
+     * ASCII texts as above, with the fill; any other once it is first
+     * shown, from what its store holds then, and the same way but for a
+     * short list, which the toolkit measures row by row. */
+    SIZE_WHEN_SHOWN,
 } ListSizing;
 
 /* A list being filled: its rows so far, and their texts for the widths. */

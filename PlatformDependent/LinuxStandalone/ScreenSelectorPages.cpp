@@ -97,7 +97,8 @@ FreeAxisCopies(gchar *copies[AXIS_TEXTS])
 /* One row per axis, appended once the host has named it.  When every text
  * is plain ASCII and there are many rows, each column gets the width of
  * its widest text (or title), so the view need not measure 10,000 rows
- * when the tab is shown. */
+ * when the tab is shown.  The tab is not shown when the dialog opens: up
+ * to 1,000 axes the list is sized only once it is. */
 void
 LoadInputList(void)
 {
@@ -108,7 +109,7 @@ LoadInputList(void)
     ListFill fill;
 
     memset(&texts, 0, sizeof texts);
-    StartListFill(&fill, view, store, AXIS_TEXTS, SIZE_LONG_PLAIN_LISTS, 0);
+    StartListFill(&fill, view, store, AXIS_TEXTS, SIZE_WHEN_SHOWN, 0);
     for (gint32 i = 0; i < MAX_AXES && ReadAxis(i, &texts); i++) {
         const char *shown[AXIS_TEXTS];
         gchar *copies[AXIS_TEXTS];

@@ -23,12 +23,19 @@
  * pairs cannot tell (ligatures, rounding: within a pixel in the fonts
  * seen).  The texts of a short column are laid out together, one
  * paragraph each, in one layout: half the cost of a layout per text, and
- * less than the toolkit's own measuring of the rows.
+ * less than the toolkit's own measuring of the rows.  A list whose widths
+ * may wait until it is shown (the "Input" tab's) only looks at its first
+ * WAITING_TEXTS texts as they come; beyond them it estimates as any
+ * other, the first ones read back from the store.
  * ------------------------------------------------------------------------ */
 
 /* Up to this many texts, a column's texts are measured one by one: the
  * table would cost more. */
 #define FIRST_TEXTS 128
+/* Up to this many texts, the widths of a list that may wait are made when
+ * it is first shown, from its store (a few milliseconds then); a longer
+ * list's, like any other's, come with the fill, so that it shows at once. */
+#define WAITING_TEXTS 1000
 #define ESTIMATE_MARGIN (2 * PANGO_SCALE)
 #define LAST_ADVANCES (PRINTABLES * PRINTABLES)
 /* Far beyond any screen, and still clear of overflow with the margin. */
@@ -289,12 +296,14 @@ CloseListFont(ListFont *font)
 }
 
 void
-StartColumnTexts(ColumnTexts *texts, ListFont *font, GtkTreeModel *model, int storeColumn)
+StartColumnTexts(ColumnTexts *texts, ListFont *font, GtkTreeModel *model, int storeColumn,
+                 gboolean mayWait)
 {
     memset(texts, 0, sizeof *texts);
     texts->font = font;
     texts->model = model;
     texts->storeColumn = storeColumn;
+    texts->noteFirst = mayWait ? WAITING_TEXTS : FIRST_TEXTS;
     texts->unmeasured = -1;
 }
 
@@ -333,19 +342,22 @@ EstimateOrMeasure(ColumnTexts *texts, const char *text, GtkTreeIter *row)
         texts->widest = MAX(texts->widest, MeasureText(FontLayout(texts->font), text));
 }
 
-/* Calls `take` for the column's first FIRST_TEXTS texts, read back from the
+/* Calls `take` for the column's first `count` texts, read back from the
  * model. */
 static void
-TakeFirstTexts(ColumnTexts *texts,
+TakeFirstTexts(ColumnTexts *texts, gint count,
                void (*take)(ColumnTexts *, const char *, GtkTreeIter *, gpointer), gpointer data)
 {
     GtkTreeIter row = texts->firstRow;
 
-    for (gint i = 0; i < MIN(texts->texts, FIRST_TEXTS); i++) {
-        gchar *text = NULL;
-        gtk_tree_model_get(texts->model, &row, texts->storeColumn, &text, -1);
+    for (gint i = 0; i < MIN(texts->texts, count); i++) {
+        GValue value = G_VALUE_INIT;
+        const gchar *text;
+
+        gtk_tree_model_get_value(texts->model, &row, texts->storeColumn, &value);
+        text = g_value_get_string(&value);
         take(texts, text ? text : "", &row, data);
-        g_free(text);
+        g_value_unset(&value);
         if (!gtk_tree_model_iter_next(texts->model, &row))
             break;
     }
@@ -376,7 +388,7 @@ MeasureFirstTexts(ColumnTexts *texts)
     PangoLayout *layout = FontLayout(texts->font);
     PangoRectangle logical;
 
-    TakeFirstTexts(texts, AppendLine, lines);
+    TakeFirstTexts(texts, FIRST_TEXTS, AppendLine, lines);
     pango_layout_set_single_paragraph_mode(layout, FALSE);
     pango_layout_set_text(layout, lines->str, (int) lines->len);
     for (GSList *line = pango_layout_get_lines(layout); line; line = line->next) {
@@ -386,8 +398,8 @@ MeasureFirstTexts(ColumnTexts *texts)
     g_string_free(lines, TRUE);
 }
 
-/* Of the first FIRST_TEXTS only the characters are noted, for the table
- * that a longer list then needs; a short one measures them at the end. */
+/* Of the first texts only the characters are noted, for the table that a
+ * longer list then needs; a short one measures them at the end. */
 gboolean
 NoteColumnText(ColumnTexts *texts, const char *text, GtkTreeIter *row)
 {
@@ -395,10 +407,10 @@ NoteColumnText(ColumnTexts *texts, const char *text, GtkTreeIter *row)
         return FALSE;
     if (texts->texts++ == 0)
         texts->firstRow = *row;
-    if (texts->texts <= FIRST_TEXTS)
+    if (texts->texts <= texts->noteFirst)
         return TRUE;
-    if (texts->texts == FIRST_TEXTS + 1)
-        TakeFirstTexts(texts, EstimateFirstText, NULL);
+    if (texts->texts == texts->noteFirst + 1)
+        TakeFirstTexts(texts, texts->noteFirst, EstimateFirstText, NULL);
     EstimateOrMeasure(texts, text, row);
     return TRUE;
 }
@@ -407,6 +419,12 @@ gboolean
 HasFewTexts(const ColumnTexts *texts)
 {
     return texts->texts <= FIRST_TEXTS;
+}
+
+gboolean
+WidthsCanWait(const ColumnTexts *texts)
+{
+    return texts->texts <= texts->noteFirst;
 }
 
 /* The widest text's width in pixels: a short list's texts or the
@@ -418,6 +436,8 @@ WidestText(ColumnTexts *texts)
 
     if (HasFewTexts(texts))
         MeasureFirstTexts(texts);
+    else if (WidthsCanWait(texts))
+        TakeFirstTexts(texts, texts->noteFirst, EstimateFirstText, NULL);
     widest = texts->widest;
     for (int i = 0; i < texts->candidates; i++) {
         gchar *text = NULL;
@@ -511,4 +531,66 @@ FitFixedColumnToText(GtkTreeView *view, int position, const char *text)
     CloseListFont(&font);
     if (width > gtk_tree_view_column_get_fixed_width(column))
         gtk_tree_view_column_set_fixed_width(column, width);
+}
+
+/* ------------------------------------------------------------------------
+ * Lists sized once they are shown
+ * ------------------------------------------------------------------------ */
+
+static gboolean
+ScrollsBothWays(GtkWidget *parent)
+{
+    GtkPolicyType across, down;
+
+    if (!parent || !GTK_IS_SCROLLED_WINDOW(parent))
+        return FALSE;
+    gtk_scrolled_window_get_policy(GTK_SCROLLED_WINDOW(parent), &across, &down);
+    return across != GTK_POLICY_NEVER && down != GTK_POLICY_NEVER;
+}
+
+/* The list was laid out while hidden, as it was then; it is laid out again
+ * at once, so that it has the rows and columns it is drawn with from the
+ * moment it is on screen. */
+static void
+OnFirstShown(GtkWidget *view, gpointer size)
+{
+    GtkAllocation allocation = view->allocation;
+    GtkRequisition request;
+
+    g_signal_handlers_disconnect_by_func(view, (gpointer) OnFirstShown, size);
+    ((void (*)(GtkTreeView *)) size)(GTK_TREE_VIEW(view));
+    gtk_widget_size_request(view, &request);
+    gtk_widget_size_allocate(view, &allocation);
+}
+
+gboolean
+SizeWhenShown(GtkTreeView *view, void (*size)(GtkTreeView *view))
+{
+    GList *columns;
+
+    if (GTK_WIDGET_MAPPED(view) || !ScrollsBothWays(gtk_widget_get_parent(GTK_WIDGET(view))))
+        return FALSE;
+    columns = gtk_tree_view_get_columns(view);
+    for (GList *c = columns; c; c = c->next)
+        gtk_tree_view_column_set_sizing(GTK_TREE_VIEW_COLUMN(c->data),
+                                        GTK_TREE_VIEW_COLUMN_FIXED);
+    g_list_free(columns);
+    gtk_tree_view_set_fixed_height_mode(view, TRUE);
+    g_signal_connect(view, "map", G_CALLBACK(OnFirstShown), (gpointer) size);
+    return TRUE;
+}
+
+/* The sizing that columns are made with, and rows measured anew: the
+ * toolkit forgets the sizes of fixed-height mode only through autosizing. */
+void
+MeasureEveryRow(GtkTreeView *view)
+{
+    GList *columns = gtk_tree_view_get_columns(view);
+
+    gtk_tree_view_set_fixed_height_mode(view, FALSE);
+    for (GList *c = columns; c; c = c->next)
+        gtk_tree_view_column_set_sizing(GTK_TREE_VIEW_COLUMN(c->data),
+                                        GTK_TREE_VIEW_COLUMN_GROW_ONLY);
+    g_list_free(columns);
+    gtk_tree_view_columns_autosize(view);
 }
