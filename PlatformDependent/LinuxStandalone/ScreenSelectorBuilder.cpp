@@ -222,6 +222,15 @@ PrintLayoutError(GError *error)
     g_error_free(error);
 }
 
+/* The built-in text is known good, and names no domain: the scan is for a
+ * host's own text.  A host's copy of the built-in one is the same text. */
+static gboolean
+IsBuiltInLayout(const char *text, size_t length)
+{
+    return length == sizeof screenSelectorLayout - 1 &&
+           (text == screenSelectorLayout || memcmp(text, screenSelectorLayout, length) == 0);
+}
+
 /* GTK 2.24's parser frees the builder's translation domain when the text
  * names another, and then uses it: the builder starts out with the text's
  * own, so that the parser has nothing to replace.  The built-in text names
@@ -232,7 +241,7 @@ ParseLayout(const char *text, size_t length, GError **error)
     gchar *domain = NULL;
     gboolean parsed = FALSE;
 
-    if (ScanLayout(builder, text, length, &domain, error)) {
+    if (IsBuiltInLayout(text, length) || ScanLayout(builder, text, length, &domain, error)) {
         if (domain)
             gtk_builder_set_translation_domain(builder, domain);
         parsed = gtk_builder_add_from_string(builder, text, length, error) != 0;
