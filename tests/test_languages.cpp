@@ -110,8 +110,8 @@ TEST(Language, EachCatalogIsFoundForItsLanguage)
 }
 
 // gettext's forms of a language name: territory, codeset and modifier are
-// left out in turn, and LANGUAGE may list several, the first with a
-// catalog winning.
+// left out in turn, an alias is expanded, and LANGUAGE may list several,
+// the first with a catalog winning.
 TEST(Language, EveryFormOfALanguageNameFindsItsCatalog)
 {
     const std::vector<std::pair<const char *, const char *>> languages = {
@@ -119,6 +119,8 @@ TEST(Language, EveryFormOfALanguageNameFindsItsCatalog)
         { "de.utf8@euro", "Bildschirmauflösung" },    { "eo:de", "Bildschirmauflösung" },
         { "eo:fr:de", "Résolution de l’écran" },      { "pt_BR.UTF-8", "Resolução da tela" },
         { "pt", "Screen resolution" },                { "eo:xx_YY", "Screen resolution" },
+        // A name of the system's alias file, as gettext expands it.
+        { "german", "Bildschirmauflösung" },
     };
     for (const auto &[language, expected] : languages) {
         SCOPED_TRACE(language);
