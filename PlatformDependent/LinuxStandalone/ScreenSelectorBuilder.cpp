@@ -83,20 +83,25 @@ IsCLocale(const char *name)
     return strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0;
 }
 
-/* What the alias file's `lines` give for `name` (compared without regard
- * to case), or null. */
+/* What the alias file's text gives for `name`, the first word of a line
+ * (compared without regard to case), or null. */
 static gchar *
-ExpandAlias(gchar **lines, const char *name)
+ExpandAlias(const char *aliases, const char *name)
 {
-    gchar *value = NULL;
+    size_t length = strlen(name);
+    const char *line = aliases;
 
-    for (gchar **line = lines; line && *line && !value; line++) {
-        gchar **words = g_strsplit_set(*line, " \t", 2);
-        if (words[0] && words[1] && g_ascii_strcasecmp(words[0], name) == 0)
-            value = g_strdup(g_strstrip(words[1]));
-        g_strfreev(words);
+    while (line && *line) {
+        line += strspn(line, " \t");
+        if (g_ascii_strncasecmp(line, name, length) == 0 &&
+            (line[length] == ' ' || line[length] == '\t')) {
+            const char *value = line + length + strspn(line + length, " \t");
+            return g_strndup(value, strcspn(value, " \t\r\n"));
+        }
+        line = strchr(line, '\n');
+        line = line ? line + 1 : NULL;
     }
-    return value;
+    return NULL;
 }
 
 /* The names that gettext looks for the messages' catalogs under, in its
@@ -107,22 +112,20 @@ MessageLocaleNames(void)
     const char *locale = setlocale(LC_MESSAGES, NULL), *language = getenv("LANGUAGE");
     GPtrArray *names = g_ptr_array_new_with_free_func(g_free);
     gchar *aliases = NULL;
-    gchar **lines, **list;
+    gchar **list;
 
     if (!locale || IsCLocale(locale))
         return names;
     g_file_get_contents(LOCALE_ALIASES, &aliases, NULL, NULL);
-    lines = aliases ? g_strsplit(aliases, "\n", -1) : NULL;
     list = g_strsplit(language && language[0] ? language : locale, ":", -1);
     for (gchar **name = list; *name && !IsCLocale(*name); name++) {
-        gchar *alias = (*name)[0] ? ExpandAlias(lines, *name) : NULL;
+        gchar *alias = (*name)[0] ? ExpandAlias(aliases, *name) : NULL;
         if ((*name)[0])
             g_ptr_array_add(names, g_strdup(*name));
         if (alias)
             g_ptr_array_add(names, alias);
     }
     g_strfreev(list);
-    g_strfreev(lines);
     g_free(aliases);
     return names;
 }
