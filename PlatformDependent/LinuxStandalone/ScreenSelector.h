@@ -217,9 +217,21 @@ VelquinBool LoadScreenSelectorWindow(void *module, const VelquinString *title,
  * lacks an object that the code uses (or has it of another class); stores
  * other than three, one and one gchararray columns, or with rows of their
  * own; views with columns of their own or bound to another store; and a
- * binding of one of the library's exports that cannot work (below).  A text
- * that the toolkit itself asserts on while it builds it (a notebook tab
- * without a page, say) stays the toolkit's to report. */
+ * binding of one of the library's exports that cannot work (below).  It
+ * also refuses what makes the toolkit's builder end the process, or build
+ * a dialog that the person cannot use: a constructor that is not an
+ * already built GtkUIManager with a menu bar or toolbar of the object's id
+ * at the top of its <ui> (a pop-up menu only for an object that is no
+ * child); an accessibility relation to an object that is not a widget; an
+ * element that an object's own parser reads inside another of its name; a
+ * child of an accessible or selection internal child; a window or
+ * GtkInvisible inside another object; a notebook tab before any page; a
+ * type-func; two different translation domains; and a layout whose window
+ * is inside another widget, or whose required widgets (and playButton and
+ * quitButton where it has them) are not inside the window.  A text that
+ * names a translation domain is translated in that domain instead of the
+ * library's.  A view without a model gets its store before its row is
+ * highlighted. */
 extern const char *ScreenSelectorUI;
 
 /* Signal handlers, exported so that the layout can name them; hosts do not
@@ -229,8 +241,10 @@ extern const char *ScreenSelectorUI;
  * (delete-event), OnInputListRowActivated to a tree view's row-activated;
  * and the other exports never.  A layout that binds them otherwise is
  * refused.  A handler name that is none of the library's is looked up and
- * connected as it stands: a host that writes its own layout vouches for the
- * functions that it names.
+ * connected as it stands, with its swapped and after flags as
+ * gtk_builder_connect_signals would: a host that writes its own layout
+ * vouches for the functions that it names.  A name that resolves to data
+ * rather than a function is refused.
  *
  * The two ending handlers act only while their dialog runs, and only once;
  * at any other time (during set-up or tear-down, or after the dialog) they
