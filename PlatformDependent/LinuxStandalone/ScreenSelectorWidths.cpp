@@ -15,9 +15,9 @@
  * of up to FIRST_TEXTS texts measures each one.  A longer one estimates
  * each text from a table of the font's advances: for each pair of
  * characters, the first one's advance when the second follows (kerning
- * included), read from the glyphs of one line that holds every pair of
- * the characters seen (a few thousand characters, laid out once, and again
- * when a text brings a new kind of character).  The texts with the
+ * included), read from the glyphs of a text that holds every pair of the
+ * characters seen (a few thousand characters, laid out in lines of
+ * PAIR_LINE, once, and again when a text brings a new kind of character).  The texts with the
  * WIDTH_CANDIDATES highest estimates are measured at the end, and a text
  * left unmeasured counts as its estimate plus ESTIMATE_MARGIN, for what
  * pairs cannot tell (ligatures, rounding: within a pixel in the fonts
@@ -170,6 +170,12 @@ MeasureLastAdvances(PangoLayout *layout, const char *alphabet, int count, gint *
     return c == count;
 }
 
+/* The pairs are read from lines of at most PAIR_LINE characters, each
+ * starting with the last character of the one before, so that every pair
+ * is in one of them: the toolkit keeps the memory that it shaped its
+ * longest line in. */
+#define PAIR_LINE 512
+
 /* advances[a * PRINTABLES + b]: character a's advance before b.  A
  * character that Pango joined with the next (a ligature) has no advance of
  * its own there: such pairs count the character's advance alone, which is
@@ -178,19 +184,24 @@ static gboolean
 MeasurePairAdvances(PangoLayout *layout, const char *alphabet, int count, gint *advances)
 {
     GString *text = EveryPair(alphabet, count);
-    int length = (int) text->len;
-    int *chars = g_new(int, length);
-    gint *widths = g_new(gint, length);
-    gboolean measured;
+    int total = (int) text->len;
+    int *chars = g_new(int, MIN(total, PAIR_LINE));
+    gint *widths = g_new(gint, MIN(total, PAIR_LINE));
+    gboolean measured = TRUE;
 
     pango_layout_set_single_paragraph_mode(layout, TRUE);
-    pango_layout_set_text(layout, text->str, length);
-    measured = pango_layout_get_line_count(layout) == 1 &&
-               MeasureClusters(pango_layout_get_line(layout, 0), length, chars, widths);
-    for (int i = 0; measured && i + 1 < length; i++) {
-        int a = text->str[i] - ' ', b = text->str[i + 1] - ' ';
-        advances[a * PRINTABLES + b] =
-            chars[i] == 1 ? widths[i] : advances[LAST_ADVANCES + a];
+    for (int start = 0; measured && start + 1 < total; start += PAIR_LINE - 1) {
+        const char *line = text->str + start;
+        int length = MIN(total - start, PAIR_LINE);
+
+        pango_layout_set_text(layout, line, length);
+        measured = pango_layout_get_line_count(layout) == 1 &&
+                   MeasureClusters(pango_layout_get_line(layout, 0), length, chars, widths);
+        for (int i = 0; measured && i + 1 < length; i++) {
+            int a = line[i] - ' ', b = line[i + 1] - ' ';
+            advances[a * PRINTABLES + b] =
+                chars[i] == 1 ? widths[i] : advances[LAST_ADVANCES + a];
+        }
     }
     g_free(chars);
     g_free(widths);
