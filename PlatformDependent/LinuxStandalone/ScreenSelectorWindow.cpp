@@ -14,7 +14,7 @@
  * each, and shown again while its path names the same file, unchanged: the
  * same device and inode, size, and modification and change times.  Another
  * path, or a file that changed, went or cannot be read, lets the kept
- * picture go.
+ * picture go, and so does the end of the process.
  */
 #include "ScreenSelectorWindow.h"
 
@@ -217,6 +217,15 @@ LoadPicture(const char *path, PictureFit *fit, KeptPicture *kept)
         kept->picture = GDK_PIXBUF(g_object_ref(picture));
     }
     return picture;
+}
+
+/* The kept pictures go as the process ends, so that a process that shows
+ * one dialog holds no more at its end than it did before they were kept. */
+__attribute__((destructor)) static void
+ForgetKeptPictures(void)
+{
+    ForgetPicture(&keptIcon);
+    ForgetPicture(&keptBanner);
 }
 
 static void
