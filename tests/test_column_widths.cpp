@@ -228,6 +228,19 @@ void ExpectAllFit(const Transcript &run, const std::string &when)
     }
 }
 
+// Opens the dialog, shows the "Input" tab, reports every list's widths once
+// the toolkit has measured what it measures, and presses OK.
+void ReportWidthsOnceShown(const Library &lib)
+{
+    RegisterHost(lib);
+    RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), Settle(), Do([] {
+                    ReportWidths("shown");
+                    Click("playButton");
+                }) },
+              120);
+    OpenDialog(lib);
+}
+
 TEST(ColumnWidths, EveryTextFitsItsColumn)
 {
     for (const Case &c : Cases()) {
@@ -236,14 +249,7 @@ TEST(ColumnWidths, EveryTextFitsItsColumn)
             if (c.font)
                 UseFont(c.font);
             UseNames(c.names);
-            Library lib = OpenLibrary();
-            RegisterHost(lib);
-            RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), Settle(), Do([] {
-                            ReportWidths("shown");
-                            Click("playButton");
-                        }) },
-                      120);
-            OpenDialog(lib);
+            ReportWidthsOnceShown(OpenLibrary());
         });
         ASSERT_EQ(run.status, 0);
         ExpectAllFit(run, "shown");
@@ -343,13 +349,7 @@ TEST(ColumnWidths, AnInputListThatDoesNotScrollIsSizedWithTheFill)
                 exit(2);
             text.replace(at, policy.size(), "<property name=\"hscrollbar_policy\">never");
             *lib.ui = text.c_str();
-            RegisterHost(lib);
-            RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), Settle(), Do([] {
-                            ReportWidths("shown");
-                            Click("playButton");
-                        }) },
-                      120);
-            OpenDialog(lib);
+            ReportWidthsOnceShown(lib);
         });
         ASSERT_EQ(run.status, 0);
         ExpectAllFit(run, "shown");

@@ -54,6 +54,17 @@ Lines Split(const std::string &joined)
     return parts;
 }
 
+// One dialog of the typical host in the German locale with `language` for
+// LANGUAGE; its labels as facts.
+Transcript LabelsIn(const char *language)
+{
+    return RunChild([language] {
+        InLanguage("de_DE.UTF-8", language);
+        UseTypicalHost();
+        ReportLabelsAndOk(OpenLibrary());
+    });
+}
+
 const char kEnglish[] = "Screen resolution|Windowed|Graphics Quality|Graphics|Input|"
                         "Double-click an entry to change it.";
 
@@ -94,11 +105,7 @@ TEST(Language, EachCatalogIsFoundForItsLanguage)
     };
     for (const auto &[language, expected] : frameLabels) {
         SCOPED_TRACE(language);
-        Transcript run = RunChild([language = language] {
-            InLanguage("de_DE.UTF-8", language);
-            UseTypicalHost();
-            ReportLabelsAndOk(OpenLibrary());
-        });
+        Transcript run = LabelsIn(language);
         ASSERT_EQ(run.status, 0) << run.errors;
         const Lines labels = Split(run.Fact("labels")), english = Split(kEnglish);
         ASSERT_EQ(labels.size(), english.size());
@@ -124,11 +131,7 @@ TEST(Language, EveryFormOfALanguageNameFindsItsCatalog)
     };
     for (const auto &[language, expected] : languages) {
         SCOPED_TRACE(language);
-        Transcript run = RunChild([language = language] {
-            InLanguage("de_DE.UTF-8", language);
-            UseTypicalHost();
-            ReportLabelsAndOk(OpenLibrary());
-        });
+        Transcript run = LabelsIn(language);
         ASSERT_EQ(run.status, 0) << run.errors;
         const std::string labels = run.Fact("labels");
         EXPECT_EQ(labels.substr(0, labels.find('|')), expected);
