@@ -193,27 +193,36 @@ std::string CopyFile(const std::string &from, const std::string &to)
 }
 
 // Installed, the library finds its catalogs in share/locale of its prefix,
-// relative to its own file, wherever the prefix is.
+// relative to its own file, wherever the prefix is; shipped in a game's
+// folder, in locale/ beside it, even where the prefix's share/locale holds
+// other programs' catalogs.
 TEST(Language, AnInstalledLibraryFindsTheInstalledCatalogs)
 {
+    enum Where { kNowhere, kInstalled, kBesideWithOthersInstalled };
     struct Case {
         const char *what;
-        bool catalogInstalled;
+        Where catalog;
         const char *frameLabel;
     };
     const Case cases[] = {
-        { "catalog installed", true, "Bildschirmauflösung" },
-        { "no catalog installed", false, "Screen resolution" },
+        { "catalog installed", kInstalled, "Bildschirmauflösung" },
+        { "no catalog installed", kNowhere, "Screen resolution" },
+        { "catalog beside, others installed", kBesideWithOthersInstalled, "Bildschirmauflösung" },
     };
+    const std::string catalog = BUILT_CATALOGS "/de/LC_MESSAGES/screen-selector.mo";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         char prefix[] = "/tmp/selector-prefix-XXXXXX";
         ASSERT_TRUE(mkdtemp(prefix));
-        std::string library = CopyFile(SELECTOR_LIBRARY, std::string(prefix) + "/" +
-                                                              INSTALL_LIBDIR "/libScreenSelector.so");
-        if (c.catalogInstalled)
-            CopyFile(BUILT_CATALOGS "/de/LC_MESSAGES/screen-selector.mo",
-                     std::string(prefix) + "/" INSTALL_LOCALEDIR "/de/LC_MESSAGES/screen-selector.mo");
+        const std::string libdir = std::string(prefix) + "/" INSTALL_LIBDIR;
+        const std::string installed = std::string(prefix) + "/" INSTALL_LOCALEDIR "/de/LC_MESSAGES/";
+        std::string library = CopyFile(SELECTOR_LIBRARY, libdir + "/libScreenSelector.so");
+        if (c.catalog == kInstalled)
+            CopyFile(catalog, installed + "screen-selector.mo");
+        if (c.catalog == kBesideWithOthersInstalled) {
+            CopyFile(catalog, installed + "another-program.mo");
+            CopyFile(catalog, libdir + "/locale/de/LC_MESSAGES/screen-selector.mo");
+        }
         Transcript run = RunChild([&library] {
             InLanguage("de_DE.UTF-8", "de");
             UseTypicalHost();

@@ -42,28 +42,6 @@ const char *ScreenSelectorUI = screenSelectorLayout;
 #define SELECTOR_INSTALLED_CATALOGS "../share/locale"
 #endif
 
-/* The catalogs go with the library's own file: share/locale of the prefix
- * it is installed in, or the locale/ folder beside it in the build tree. */
-static gchar *
-FindCatalogs(void)
-{
-    Dl_info self;
-    gchar *folder, *installed, *built;
-
-    if (!dladdr((void *) FindCatalogs, &self) || !self.dli_fname)
-        return NULL;
-    folder = g_path_get_dirname(self.dli_fname);
-    installed = g_build_filename(folder, SELECTOR_INSTALLED_CATALOGS, NULL);
-    built = g_build_filename(folder, "locale", NULL);
-    g_free(folder);
-    if (g_file_test(installed, G_FILE_TEST_IS_DIR)) {
-        g_free(built);
-        return installed;
-    }
-    g_free(installed);
-    return built;
-}
-
 /* A bound text domain makes every later gettext call of the process look
  * through one domain more, the toolkit's thousands of them included, and in
  * C and English locales no catalog of the library's applies.  Without one,
@@ -191,17 +169,42 @@ HasCatalog(const GPtrArray *names, const char *folder, const char *domain)
     return FALSE;
 }
 
+/* The catalogs go with the library's own file: share/locale of the prefix
+ * it is installed in, or the locale/ folder beside it in the build tree.
+ * The one taken is the one that holds a catalog for the person's language,
+ * since a game's folder may well have a share/locale of other programs. */
+static gchar *
+FindCatalogs(const GPtrArray *names)
+{
+    Dl_info self;
+    gchar *folder, *found = NULL;
+    const char *beside[] = { SELECTOR_INSTALLED_CATALOGS, "locale" };
+
+    if (!dladdr((void *) FindCatalogs, &self) || !self.dli_fname)
+        return NULL;
+    folder = g_path_get_dirname(self.dli_fname);
+    for (size_t i = 0; i < G_N_ELEMENTS(beside) && !found; i++) {
+        found = g_build_filename(folder, beside[i], NULL);
+        if (!HasCatalog(names, found, TEXT_DOMAIN)) {
+            g_free(found);
+            found = NULL;
+        }
+    }
+    g_free(folder);
+    return found;
+}
+
 /* The layout's labels in the person's language; the stock buttons follow
  * it already through the toolkit's own catalogs.  Where no catalog applies
  * gettext gives every text back as it is, and the domain is not bound. */
 static void
 UseLibraryTranslations(void)
 {
-    gchar *catalogs = FindCatalogs();
     GPtrArray *names = MessageLocaleNames();
+    gchar *catalogs = FindCatalogs(names);
     const char *hostDomain = textdomain(NULL);
 
-    if (HasCatalog(names, catalogs ? catalogs : bindtextdomain(TEXT_DOMAIN, NULL), TEXT_DOMAIN) ||
+    if (catalogs || HasCatalog(names, bindtextdomain(TEXT_DOMAIN, NULL), TEXT_DOMAIN) ||
         HasCatalog(names, bindtextdomain(hostDomain, NULL), hostDomain)) {
         if (catalogs)
             bindtextdomain(TEXT_DOMAIN, catalogs);
