@@ -9,14 +9,18 @@
 //   dialog bare              an empty 576x640 window
 //   dialog pictures DIR      writes the banner and icon that the runs show
 //
-// SIZES: --axes N --resolutions N --qualities N --banner PATH --icon PATH.
-// The typical host (12 resolutions, 5 quality levels, 20 axes) is the
-// default.  After the first frame the library and toolkit runs switch to
-// the "Input" tab and time it to its own first frame, then press OK.
+// SIZES: --axes N --resolutions N --qualities N --banner PATH --icon PATH
+// --dialogs N.  The typical host (12 resolutions, 5 quality levels, 20
+// axes) is the default.  One dialog: after its first frame the library and
+// toolkit runs switch to the "Input" tab and time it to its own first
+// frame, then press OK.  --dialogs N opens N dialogs one after the other in
+// the one process, each timed from its own start to its first frame and to
+// ready, with no switch of tabs; the first from process start.
 //
-// Under callgrind the run collects from the start of the set-up (the entry
-// point, or the toolkit's start-up) and dumps its counts at the first
-// frame, when the dialog settles, and when the "Input" tab settles.
+// Under callgrind the run collects from the start of each dialog's set-up
+// (the entry point, or for (b) the toolkit's start-up and then the
+// builder's creation) and dumps its counts at the first frame, when the
+// dialog settles, and (one dialog) when the "Input" tab settles.
 #include "ScreenSelector.h"
 
 #include <dlfcn.h>
@@ -27,6 +31,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,7 +50,7 @@ namespace {
 // ---- The host's data ---------------------------------------------------------
 
 struct Sizes {
-    int axes = 20, resolutions = 12, qualities = 5;
+    int axes = 20, resolutions = 12, qualities = 5, dialogs = 1;
     std::string banner, icon;
 };
 
@@ -165,15 +170,32 @@ gint64 NowNs()
 }
 
 gint64 startNs;  // when the driver started this process
-double frameMs = -1, settledMs = -1, inputMs = -1, inputSettledMs = -1;
+gint64 dialogStartNs;  // when the current dialog's set-up began
+double inputMs = -1, inputSettledMs = -1;
 gint64 inputShownNs;
 bool measureInputTab;
+
+// Each dialog's first frame and ready, in ms from its start.
+struct DialogFigures {
+    double frameMs = -1, settledMs = -1;
+};
+std::vector<DialogFigures> dialogFigures;
 
 // First the dialog's first frame, then the moment that its lists are all
 // measured and the main loop has nothing left to do; then the same for the
 // "Input" tab.
 enum Phase { FIRST_FRAME, SETTLING, INPUT_FRAME, INPUT_SETTLING, FINISHED } phase = FIRST_FRAME;
 bool drawnPending;
+
+// The first from process start, each later one from its own start.
+void StartDialog()
+{
+    dialogStartNs = dialogFigures.empty() ? startNs : NowNs();
+    dialogFigures.emplace_back();
+    phase = FIRST_FRAME;
+    drawnPending = false;
+    CALLGRIND_TOGGLE_COLLECT;
+}
 
 void Finish()
 {
@@ -203,7 +225,7 @@ gboolean FrameDrawn(gpointer)
     drawnPending = false;
     if (phase == FIRST_FRAME) {
         CALLGRIND_DUMP_STATS_AT("first frame");
-        frameMs = (now - startNs) / 1e6;
+        dialogFigures.back().frameMs = (now - dialogStartNs) / 1e6;
         phase = SETTLING;
     } else {
         inputMs = (now - inputShownNs) / 1e6;
@@ -220,7 +242,7 @@ gboolean Settled(gpointer)
 
     if (phase == SETTLING) {
         CALLGRIND_DUMP_STATS_AT("settled");
-        settledMs = (now - startNs) / 1e6;
+        dialogFigures.back().settledMs = (now - dialogStartNs) / 1e6;
         if (!measureInputTab) {
             CALLGRIND_TOGGLE_COLLECT;
             Finish();
@@ -252,16 +274,27 @@ gboolean NoteExpose(GSignalInvocationHint *, guint, const GValue *params, gpoint
     return TRUE;
 }
 
+// Once per process: a later dialog is watched by the same hook.
 void WatchExposes()
 {
-    g_signal_add_emission_hook(g_signal_lookup("expose-event", GTK_TYPE_WIDGET), 0,
-                               NoteExpose, nullptr, nullptr);
+    static bool watching;
+
+    if (!watching)
+        g_signal_add_emission_hook(g_signal_lookup("expose-event", GTK_TYPE_WIDGET), 0,
+                                   NoteExpose, nullptr, nullptr);
+    watching = true;
 }
 
+// "frame_ms=... ready_ms=... input_ms=... input_ready_ms=..." for the first
+// dialog, then "frame_ms.2=... ready_ms.2=..." and so on for later ones.
 void PrintFigures()
 {
-    printf("frame_ms=%.3f ready_ms=%.3f input_ms=%.3f input_ready_ms=%.3f\n", frameMs,
-           settledMs, inputMs, inputSettledMs);
+    for (size_t i = 0; i < dialogFigures.size(); i++) {
+        std::string suffix = i == 0 ? "" : "." + std::to_string(i + 1);
+        printf("%sframe_ms%s=%.3f ready_ms%s=%.3f", i == 0 ? "" : " ", suffix.c_str(),
+               dialogFigures[i].frameMs, suffix.c_str(), dialogFigures[i].settledMs);
+    }
+    printf(" input_ms=%.3f input_ready_ms=%.3f\n", inputMs, inputSettledMs);
     fflush(stdout);
 }
 
@@ -284,9 +317,12 @@ int RunLibrary(const Sizes &sizes)
     setup(HostGetAxisDescription, HostConfigureAxis, HostGetResolutions,
           HostGetSelectedResolution, HostSetSelectedResolution, HostGetQualityLevels,
           HostGetSelectedQualityLevel, HostSetSelectedQualityLevel);
-    measureInputTab = true;
-    CALLGRIND_TOGGLE_COLLECT;
-    VelquinBool ok = load(library, &title, &icon, &banner);
+    measureInputTab = sizes.dialogs == 1;
+    VelquinBool ok = 1;
+    for (int i = 0; i < sizes.dialogs && ok; i++) {
+        StartDialog();
+        ok = load(library, &title, &icon, &banner);
+    }
     PrintFigures();
     return ok ? 0 : 1;
 }
@@ -312,20 +348,13 @@ void Highlight(GtkTreeView *view, GtkListStore *store, GtkTreeIter *row)
     gtk_tree_path_free(path);
 }
 
-// What the dialog shows, written the plain way against the toolkit.
-int RunToolkit(const Sizes &sizes)
+// What the dialog shows, written the plain way against the toolkit; the
+// toolkit starts with the first dialog.
+bool ShowToolkitDialog(const Sizes &sizes)
 {
-    int argc = 0;
-    char **argv = nullptr;
-
-    measureInputTab = true;
-    CALLGRIND_TOGGLE_COLLECT;
-    gtk_set_locale();
-    if (!gtk_init_check(&argc, &argv))
-        return 1;
     GtkBuilder *builder = gtk_builder_new();
     if (!gtk_builder_add_from_string(builder, screenSelectorLayout, -1, nullptr))
-        return 1;
+        return false;
     WatchExposes();  // the widget classes exist now
 
     GtkWindow *window = GTK_WINDOW(gtk_builder_get_object(builder, "screenSelectorWindow"));
@@ -374,8 +403,29 @@ int RunToolkit(const Sizes &sizes)
 
     gtk_widget_show_all(GTK_WIDGET(window));
     gtk_main();
+    gtk_widget_destroy(GTK_WIDGET(window));
+    g_object_unref(builder);
+    return true;
+}
+
+int RunToolkit(const Sizes &sizes)
+{
+    int argc = 0;
+    char **argv = nullptr;
+    bool ok = true;
+
+    measureInputTab = sizes.dialogs == 1;
+    for (int i = 0; i < sizes.dialogs && ok; i++) {
+        StartDialog();
+        if (i == 0) {
+            gtk_set_locale();
+            if (!gtk_init_check(&argc, &argv))
+                return 1;
+        }
+        ok = ShowToolkitDialog(sizes);
+    }
     PrintFigures();
-    return 0;
+    return ok ? 0 : 1;
 }
 
 int RunBare()
@@ -383,7 +433,7 @@ int RunBare()
     int argc = 0;
     char **argv = nullptr;
 
-    CALLGRIND_TOGGLE_COLLECT;
+    StartDialog();
     gtk_set_locale();
     if (!gtk_init_check(&argc, &argv))
         return 1;
@@ -429,6 +479,8 @@ bool ParseSizes(int argc, char **argv, Sizes *sizes)
             sizes->banner = value;
         else if (option == "--icon")
             sizes->icon = value;
+        else if (option == "--dialogs")
+            sizes->dialogs = std::max(1, atoi(value.c_str()));
         else
             return false;
     }
@@ -448,7 +500,8 @@ int main(int argc, char **argv)
         return WritePictures(argv[2]);
     if (!ParseSizes(argc, argv, &sizes)) {
         fprintf(stderr, "usage: %s library|toolkit|bare [--axes N] [--resolutions N] "
-                        "[--qualities N] [--banner PATH] [--icon PATH] | pictures DIR\n",
+                        "[--qualities N] [--banner PATH] [--icon PATH] [--dialogs N] | "
+                        "pictures DIR\n",
                 argv[0]);
         return 2;
     }

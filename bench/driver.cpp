@@ -107,30 +107,38 @@ bool Run(const Args &command, std::string *out, struct rusage *usage)
 
 // ---- What is measured ---------------------------------------------------------
 
+// A host's list sizes, and how many dialogs it opens one after the other in
+// one process.
 struct Host {
-    int axes, resolutions, qualities;
+    int axes, resolutions, qualities, dialogs;
 };
 
-const Host kTypical = { 20, 12, 5 };
+const Host kTypical = { 20, 12, 5, 1 };
+const int kDialogs = 3;  // the first, then the later ones that are compared
 
 Host Axes(int n)
 {
-    return { n, kTypical.resolutions, kTypical.qualities };
+    return { n, kTypical.resolutions, kTypical.qualities, 1 };
 }
 
 Host Resolutions(int n)
 {
-    return { kTypical.axes, n, kTypical.qualities };
+    return { kTypical.axes, n, kTypical.qualities, 1 };
 }
 
 Host Qualities(int n)
 {
-    return { kTypical.axes, kTypical.resolutions, n };
+    return { kTypical.axes, kTypical.resolutions, n, 1 };
+}
+
+Host LaterDialogs()
+{
+    return { kTypical.axes, kTypical.resolutions, kTypical.qualities, kDialogs };
 }
 
 // The input list stops at 10,000 axes; the resolution list has no limit.
 const std::vector<int> kAxisSizes = { 1000, 3000, 10000 };
-const std::vector<int> kResolutionSizes = { 1000, 10000, 100000 };
+const std::vector<int> kResolutionSizes = { 1000, 10000, 100000, 1000000 };
 const std::vector<int> kQualitySizes = { 1000, 3000, 10000 };
 
 struct Variant {
@@ -140,7 +148,7 @@ struct Variant {
     std::string Key() const
     {
         return how + "/" + std::to_string(host.axes) + "/" + std::to_string(host.resolutions) +
-               "/" + std::to_string(host.qualities);
+               "/" + std::to_string(host.qualities) + "/" + std::to_string(host.dialogs);
     }
 };
 
@@ -166,50 +174,76 @@ Args CommandFor(const Variant &variant)
         command.insert(command.end(),
                        { "--axes", std::to_string(variant.host.axes), "--resolutions",
                          std::to_string(variant.host.resolutions), "--qualities",
-                         std::to_string(variant.host.qualities), "--banner",
+                         std::to_string(variant.host.qualities), "--dialogs",
+                         std::to_string(variant.host.dialogs), "--banner",
                          workDir + "/banner.png", "--icon", workDir + "/icon.png" });
     return command;
+}
+
+// Each library variant that is compared with (b), and (b) itself.
+std::vector<Host> ComparedHosts()
+{
+    return { kTypical,          LaterDialogs(),         Axes(200),
+             Axes(1000),        Axes(10000),            Resolutions(100000),
+             Resolutions(1000000), Qualities(10000) };
+}
+
+bool IsCompared(Host host)
+{
+    for (const Host &compared : ComparedHosts())
+        if (Library(compared).Key() == Library(host).Key())
+            return true;
+    return false;
 }
 
 // Variants that are compared run back to back in each round.
 std::vector<std::vector<Variant>> Groups()
 {
-    std::vector<std::vector<Variant>> groups = {
-        { Bare(), Toolkit(kTypical), Library(kTypical) },
-        { Toolkit(Axes(10000)), Library(Axes(10000)) },
-        { Toolkit(Resolutions(100000)), Library(Resolutions(100000)) },
-        { Toolkit(Qualities(10000)), Library(Qualities(10000)) },
-    };
+    std::vector<std::vector<Variant>> groups = { { Bare(), Toolkit(kTypical), Library(kTypical) } };
+    for (const Host &host : ComparedHosts())
+        if (Library(host).Key() != Library(kTypical).Key())
+            groups.push_back({ Toolkit(host), Library(host) });
     for (int n : kAxisSizes)
-        if (n != 10000)
+        if (!IsCompared(Axes(n)))
             groups.push_back({ Library(Axes(n)) });
     for (int n : kResolutionSizes)
-        if (n != 100000)
+        if (!IsCompared(Resolutions(n)))
             groups.push_back({ Library(Resolutions(n)) });
     for (int n : kQualitySizes)
-        if (n != 10000)
+        if (!IsCompared(Qualities(n)))
             groups.push_back({ Library(Qualities(n)) });
     return groups;
 }
 
 // ---- Wall time --------------------------------------------------------------------
 
-// One run's figures, in ms from process start (first frame, ready: every
-// list measured and nothing left for the main loop) and from the switch to
-// the "Input" tab; peak memory in MiB.
-enum Figure { FRAME, READY, INPUT_FRAME, INPUT_READY, PEAK, FIGURES };
-const char *const kFigureKeys[] = { "frame_ms", "ready_ms", "input_ms", "input_ready_ms" };
+// One run's figures, as the dialog program prints them, in ms: "frame_ms"
+// and "ready_ms" (every list measured and nothing left for the main loop)
+// from process start, "input_ms" and "input_ready_ms" from the switch to
+// the "Input" tab, and "frame_ms.2", "ready_ms.2", ... for later dialogs
+// from their own start; and "peak_mib", the run's maximum resident set.
+// A figure that a run did not measure is NaN.
 
 // Per variant, per figure, one value per round.
-std::map<std::string, std::vector<std::vector<double>>> samples;
+std::map<std::string, std::map<std::string, std::vector<double>>> samples;
 
-double FigureOf(const std::string &out, const std::string &key)
+std::string Later(const char *figure, int dialog)
 {
-    size_t at = out.find(key + "=");
-    if (at == std::string::npos)
-        return NAN;
-    double value = atof(out.c_str() + at + key.size() + 1);
-    return value < 0 ? NAN : value;
+    return std::string(figure) + "." + std::to_string(dialog);
+}
+
+void TakeFigures(const std::string &out, std::map<std::string, std::vector<double>> *figures)
+{
+    std::istringstream words(out);
+    std::string word;
+
+    while (words >> word) {
+        size_t equals = word.find('=');
+        if (equals == std::string::npos)
+            continue;
+        double value = atof(word.c_str() + equals + 1);
+        (*figures)[word.substr(0, equals)].push_back(value < 0 ? NAN : value);
+    }
 }
 
 bool Sample(const Variant &variant)
@@ -219,11 +253,9 @@ bool Sample(const Variant &variant)
 
     if (!Run(CommandFor(variant), &out, &usage))
         return false;
-    std::vector<std::vector<double>> &s = samples[variant.Key()];
-    s.resize(FIGURES);
-    for (int f = FRAME; f < PEAK; f++)
-        s[f].push_back(FigureOf(out, kFigureKeys[f]));
-    s[PEAK].push_back(usage.ru_maxrss / 1024.0);
+    std::map<std::string, std::vector<double>> &figures = samples[variant.Key()];
+    TakeFigures(out, &figures);
+    figures["peak_mib"].push_back(usage.ru_maxrss / 1024.0);
     return true;
 }
 
@@ -255,13 +287,13 @@ double Median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-double MedianOf(const Variant &variant, Figure figure)
+double MedianOf(const Variant &variant, const std::string &figure)
 {
     return Median(samples[variant.Key()][figure]);
 }
 
 // The median of the ratios of the runs that a round made back to back.
-double RatioOf(const Variant &over, const Variant &under, Figure figure)
+double RatioOf(const Variant &over, const Variant &under, const std::string &figure)
 {
     const std::vector<double> &a = samples[over.Key()][figure], &b = samples[under.Key()][figure];
     std::vector<double> ratios;
@@ -273,13 +305,23 @@ double RatioOf(const Variant &over, const Variant &under, Figure figure)
 
 // ---- Instruction counts --------------------------------------------------------------
 
-// Instructions from the start of the set-up to the first frame, to ready,
-// and on through the "Input" tab to its ready.
-struct Counts {
-    double frame = NAN, ready = NAN, inputReady = NAN;
-};
+// Instructions from the start of a dialog's set-up to its first frame
+// ("frame"), to ready ("ready"), and on through the "Input" tab to its
+// ready ("input_ready"); "frame.2", "ready.2", ... for later dialogs, each
+// from its own start.  A variant is counted more than once when it is
+// small, and each figure is the median of its runs: an expose pass more or
+// less, which the X server's timing decides, is a million instructions.
+std::map<std::string, std::map<std::string, double>> counts;
 
-std::map<std::string, Counts> counts;
+int Rows(const Variant &variant)
+{
+    return variant.host.axes + variant.host.resolutions + variant.host.qualities;
+}
+
+int CountRuns(const Variant &variant)
+{
+    return Rows(variant) < 100000 ? 3 : 1;
+}
 
 double CallgrindTotal(const std::string &file)
 {
@@ -294,47 +336,96 @@ double CallgrindTotal(const std::string &file)
 
 std::vector<Variant> CountedVariants()
 {
-    std::vector<Variant> all = { Library(kTypical), Toolkit(kTypical), Toolkit(Axes(10000)) };
-    for (int n : kAxisSizes)
-        all.push_back(Library(Axes(n)));
-    for (int n : kResolutionSizes)
-        all.push_back(Library(Resolutions(n)));
-    for (int n : kQualitySizes)
-        all.push_back(Library(Qualities(n)));
+    std::vector<Variant> all;
+    for (const Host &host : ComparedHosts()) {
+        all.push_back(Library(host));
+        all.push_back(Toolkit(host));
+    }
+    for (const std::vector<Variant> &group : Groups())
+        if (group.size() == 1)
+            all.push_back(group[0]);
     return all;
 }
 
-// Counts do not depend on the machine's load, so the runs go all at once.
+// One run's counts: each dialog dumps at its first frame and once settled,
+// a single dialog also once its "Input" tab has settled.
+std::map<std::string, double> ReadCounts(const std::string &file, int dialogs)
+{
+    std::map<std::string, double> c;
+    int dump = 1;
+
+    for (int d = 1; d <= dialogs; d++) {
+        std::string suffix = d == 1 ? "" : "." + std::to_string(d);
+        double frame = CallgrindTotal(file + "." + std::to_string(dump++));
+        c["frame" + suffix] = frame;
+        c["ready" + suffix] = frame + CallgrindTotal(file + "." + std::to_string(dump++));
+    }
+    if (dialogs == 1)
+        c["input_ready"] = c["ready"] + CallgrindTotal(file + ".3");
+    return c;
+}
+
+struct CountJob {
+    Variant variant;
+    std::string file;
+    pid_t pid;
+};
+
+pid_t StartCount(const CountJob &job, int devNull)
+{
+    Args command = { "valgrind", "--tool=callgrind", "--collect-atstart=no",
+                     "--callgrind-out-file=" + job.file };
+    Args dialog = CommandFor(job.variant);
+    command.insert(command.end(), dialog.begin(), dialog.end());
+    return Start(command, devNull, job.file + ".stderr");
+}
+
+// Counts do not depend on the machine's load, so the runs go as many at
+// once as there are cores, the longest first.
 bool CountInstructions()
 {
-    std::vector<Variant> all = CountedVariants();
-    std::vector<pid_t> pids;
+    std::vector<CountJob> jobs;
+    std::map<std::string, std::map<std::string, std::vector<double>>> runs;
+    long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
     int devNull = open("/dev/null", O_WRONLY);
+    size_t next = 0, running = 0, done = 0;
     bool ok = true;
 
-    fprintf(stderr, "counting instructions\n");
-    for (size_t i = 0; i < all.size(); i++) {
-        std::string file = workDir + "/callgrind." + std::to_string(i);
-        Args command = { "valgrind", "--tool=callgrind", "--collect-atstart=no",
-                         "--callgrind-out-file=" + file };
-        Args dialog = CommandFor(all[i]);
-        command.insert(command.end(), dialog.begin(), dialog.end());
-        pids.push_back(Start(command, devNull, file + ".stderr"));
-    }
-    for (size_t i = 0; i < all.size(); i++) {
-        std::string file = workDir + "/callgrind." + std::to_string(i);
-        int status = 0;
-        waitpid(pids[i], &status, 0);
-        if (!Succeeded(status)) {
-            ShowFailure(CommandFor(all[i]), "", file + ".stderr");
-            ok = false;
+    for (const Variant &variant : CountedVariants())
+        for (int r = 0; r < CountRuns(variant); r++)
+            jobs.push_back({ variant, workDir + "/callgrind." + std::to_string(jobs.size()), 0 });
+    std::stable_sort(jobs.begin(), jobs.end(), [](const CountJob &a, const CountJob &b) {
+        return Rows(a.variant) > Rows(b.variant);
+    });
+    fprintf(stderr, "counting instructions: %zu runs\n", jobs.size());
+    while (done < jobs.size()) {
+        if (next < jobs.size() && (long) running < cores) {
+            jobs[next].pid = StartCount(jobs[next], devNull);
+            next++;
+            running++;
             continue;
         }
-        Counts &c = counts[all[i].Key()];
-        c.frame = CallgrindTotal(file + ".1");
-        c.ready = c.frame + CallgrindTotal(file + ".2");
-        c.inputReady = c.ready + CallgrindTotal(file + ".3");
+        int status = 0;
+        pid_t pid = wait(&status);
+        for (CountJob &job : jobs) {
+            if (job.pid != pid)
+                continue;
+            running--;
+            fprintf(stderr, "%zu of %zu runs counted\r", ++done, jobs.size());
+            job.pid = 0;
+            if (!Succeeded(status)) {
+                ShowFailure(CommandFor(job.variant), "", job.file + ".stderr");
+                ok = false;
+                break;
+            }
+            for (const auto &[figure, value] : ReadCounts(job.file, job.variant.host.dialogs))
+                runs[job.variant.Key()][figure].push_back(value);
+        }
     }
+    fprintf(stderr, "\n");
+    for (const auto &[key, figures] : runs)
+        for (const auto &[figure, values] : figures)
+            counts[key][figure] = Median(values);
     close(devNull);
     return ok;
 }
@@ -380,9 +471,10 @@ void PrintMachine(int runs)
     printf("Machine: %s, %ld cores, %s %s; %d-bit build  \n", cpu.c_str(),
            sysconf(_SC_NPROCESSORS_ONLN), name.sysname, name.release,
            (int) (8 * sizeof(void *)));
-    printf("Times: medians of %d runs, from process start; ratios: medians of the ratios of "
-           "runs made back to back. First frame: the window's first expose. Ready: on until "
-           "every list is measured and the main loop has nothing left to do.\n\n",
+    printf("Times: medians of %d runs, from process start (a later dialog: from its own "
+           "start); ratios: medians of the ratios of runs made back to back. First frame: the "
+           "window's first expose. Ready: on until every list is measured and the main loop has "
+           "nothing left to do.\n\n",
            runs);
 }
 
@@ -396,15 +488,17 @@ void PrintOpenLatency()
                              std::make_pair("(b) same layout and rows, direct toolkit code",
                                             toolkit),
                              std::make_pair("library", library) })
-        printf("| %s | %.1f | %.1f | %.1f |\n", row.first, MedianOf(row.second, FRAME),
-               MedianOf(row.second, READY), MedianOf(row.second, PEAK));
-    printf("| **library/(b)** | **%.3f** | %.3f | %.3f |\n", RatioOf(library, toolkit, FRAME),
-           RatioOf(library, toolkit, READY), RatioOf(library, toolkit, PEAK));
-    printf("| library/(a) | %.2f | %.2f | %.2f |\n\n", RatioOf(library, bare, FRAME),
-           RatioOf(library, bare, READY), RatioOf(library, bare, PEAK));
+        printf("| %s | %.1f | %.1f | %.1f |\n", row.first, MedianOf(row.second, "frame_ms"),
+               MedianOf(row.second, "ready_ms"), MedianOf(row.second, "peak_mib"));
+    printf("| **library/(b)** | **%.3f** | %.3f | %.3f |\n",
+           RatioOf(library, toolkit, "frame_ms"), RatioOf(library, toolkit, "ready_ms"),
+           RatioOf(library, toolkit, "peak_mib"));
+    printf("| library/(a) | %.2f | %.2f | %.2f |\n\n", RatioOf(library, bare, "frame_ms"),
+           RatioOf(library, bare, "ready_ms"), RatioOf(library, bare, "peak_mib"));
 }
 
-void PrintScaleRow(const std::string &what, Host host, Figure figure, const char *unit)
+void PrintCompareRow(const std::string &what, Host host, const std::string &figure,
+                     const char *unit)
 {
     const Variant library = Library(host), toolkit = Toolkit(host);
 
@@ -412,22 +506,57 @@ void PrintScaleRow(const std::string &what, Host host, Figure figure, const char
            MedianOf(library, figure), MedianOf(toolkit, figure), RatioOf(library, toolkit, figure));
 }
 
+std::string Ordinal(int dialog)
+{
+    static const char *const names[] = { "first", "second", "third", "fourth", "fifth" };
+    return dialog <= 5 ? names[dialog - 1] : std::to_string(dialog) + "th";
+}
+
+void PrintLaterDialogs()
+{
+    printf("Later dialogs in one process: the typical host opens %d, one after the other; each "
+           "later one timed from its own start, against (b) doing the same:\n\n",
+           kDialogs);
+    printf("| case | library | (b) | library/(b) |\n|---|---:|---:|---:|\n");
+    for (int d = 2; d <= kDialogs; d++) {
+        PrintCompareRow(Ordinal(d) + " dialog: first frame", LaterDialogs(),
+                        Later("frame_ms", d), "ms");
+        PrintCompareRow(Ordinal(d) + " dialog: ready", LaterDialogs(), Later("ready_ms", d),
+                        "ms");
+    }
+    PrintCompareRow(std::to_string(kDialogs) + " dialogs: peak memory of the process",
+                    LaterDialogs(), "peak_mib", "MiB");
+    printf("\n");
+}
+
 void PrintScale()
 {
+    struct {
+        const char *what;
+        Host host;
+        bool inputTab;
+    } cases[] = {
+        { "200 axes", Axes(200), false },
+        { "1,000 axes", Axes(1000), false },
+        { "10,000 axes", Axes(10000), true },
+        { "100,000 resolutions", Resolutions(100000), false },
+        { "1,000,000 resolutions", Resolutions(1000000), false },
+        { "10,000 quality levels", Qualities(10000), false },
+    };
+
     printf("Large lists, against (b) with the same rows:\n\n");
     printf("| case | library | (b) | library/(b) |\n|---|---:|---:|---:|\n");
-    PrintScaleRow("10,000 axes: first frame", Axes(10000), FRAME, "ms");
-    PrintScaleRow("10,000 axes: ready", Axes(10000), READY, "ms");
-    PrintScaleRow("10,000 axes: \"Input\" tab to its first frame", Axes(10000), INPUT_FRAME,
-                  "ms");
-    PrintScaleRow("10,000 axes: \"Input\" tab to ready", Axes(10000), INPUT_READY, "ms");
-    PrintScaleRow("10,000 axes: peak memory", Axes(10000), PEAK, "MiB");
-    PrintScaleRow("100,000 resolutions: first frame", Resolutions(100000), FRAME, "ms");
-    PrintScaleRow("100,000 resolutions: ready", Resolutions(100000), READY, "ms");
-    PrintScaleRow("100,000 resolutions: peak memory", Resolutions(100000), PEAK, "MiB");
-    PrintScaleRow("10,000 quality levels: first frame", Qualities(10000), FRAME, "ms");
-    PrintScaleRow("10,000 quality levels: ready", Qualities(10000), READY, "ms");
-    PrintScaleRow("10,000 quality levels: peak memory", Qualities(10000), PEAK, "MiB");
+    for (const auto &c : cases) {
+        std::string what = c.what;
+        PrintCompareRow(what + ": first frame", c.host, "frame_ms", "ms");
+        PrintCompareRow(what + ": ready", c.host, "ready_ms", "ms");
+        if (c.inputTab) {
+            PrintCompareRow(what + ": \"Input\" tab to its first frame", c.host, "input_ms",
+                            "ms");
+            PrintCompareRow(what + ": \"Input\" tab to ready", c.host, "input_ready_ms", "ms");
+        }
+        PrintCompareRow(what + ": peak memory", c.host, "peak_mib", "MiB");
+    }
     printf("\n");
 }
 
@@ -436,13 +565,13 @@ void PrintScale()
 // rows at set-up and the rest when the tab is shown.
 double ReadyMs(const Variant &variant, bool withInputTab)
 {
-    return MedianOf(variant, READY) + (withInputTab ? MedianOf(variant, INPUT_READY) : 0);
+    return MedianOf(variant, "ready_ms") + (withInputTab ? MedianOf(variant, "input_ready_ms") : 0);
 }
 
 double ReadyInstructions(const Variant &variant, bool withInputTab)
 {
-    const Counts &c = counts[variant.Key()];
-    return withInputTab ? c.inputReady : c.ready;
+    std::map<std::string, double> &c = counts[variant.Key()];
+    return withInputTab ? c["input_ready"] : c["ready"];
 }
 
 // The cost of one more row from each size to the next, in time, memory and
@@ -464,7 +593,7 @@ void PrintGrowthRows(const char *list, const std::vector<int> &sizes, Host (*hos
         int rows = sizes[i] - sizes[i - 1];
         double perRow[2] = { 1000 * (ms - ReadyMs(p, withInputTab)) / rows,
                              (ir - ReadyInstructions(p, withInputTab)) / rows };
-        double bytes = (MedianOf(m, PEAK) - MedianOf(p, PEAK)) * 1024 * 1024 / rows;
+        double bytes = (MedianOf(m, "peak_mib") - MedianOf(p, "peak_mib")) * 1024 * 1024 / rows;
         for (int k = 0; k < 2; k++) {
             lowest[k] = std::min(lowest[k], perRow[k]);
             highest[k] = std::max(highest[k], perRow[k]);
@@ -492,30 +621,56 @@ void PrintGrowth(bool withCounts)
     printf("\n");
 }
 
-void PrintInstructionRow(const char *what, double library, double toolkit)
+void PrintInstructionRow(const std::string &what, Host host, const std::string &figure)
 {
-    printf("| %s | %s | %s | **%.3f** |\n", what, Grouped(library).c_str(),
+    double library = counts[Library(host).Key()][figure],
+           toolkit = counts[Toolkit(host).Key()][figure];
+
+    printf("| %s | %s | %s | **%.3f** |\n", what.c_str(), Grouped(library).c_str(),
            Grouped(toolkit).c_str(), library / toolkit);
 }
 
 void PrintInstructions()
 {
-    const Counts &typical = counts[Library(kTypical).Key()],
-                 &typicalKit = counts[Toolkit(kTypical).Key()];
-    const Counts &axes = counts[Library(Axes(10000)).Key()],
-                 &axesKit = counts[Toolkit(Axes(10000)).Key()];
+    struct {
+        const char *what;
+        Host host;
+    } lists[] = {
+        { "200 axes", Axes(200) },
+        { "1,000 axes", Axes(1000) },
+        { "10,000 axes", Axes(10000) },
+        { "100,000 resolutions", Resolutions(100000) },
+        { "1,000,000 resolutions", Resolutions(1000000) },
+        { "10,000 quality levels", Qualities(10000) },
+    };
+    const Host axes = Axes(10000);
+    std::map<std::string, double> &lib = counts[Library(axes).Key()],
+                                  &kit = counts[Toolkit(axes).Key()];
 
     printf("Instructions under callgrind, from the start of the set-up (the entry point; for "
-           "(b) the toolkit's start-up):\n\n");
+           "(b) the toolkit's start-up; a later dialog: the entry point, or the builder's "
+           "creation), medians of 3 runs (1 for lists of 100,000 rows or more):\n\n");
     printf("| host: up to | library | (b) | library/(b) |\n|---|---:|---:|---:|\n");
-    PrintInstructionRow("typical: first frame", typical.frame, typicalKit.frame);
-    PrintInstructionRow("typical: ready", typical.ready, typicalKit.ready);
-    PrintInstructionRow("typical: \"Input\" tab ready", typical.inputReady, typicalKit.inputReady);
-    PrintInstructionRow("10,000 axes: first frame", axes.frame, axesKit.frame);
-    PrintInstructionRow("10,000 axes: ready", axes.ready, axesKit.ready);
-    PrintInstructionRow("10,000 axes: \"Input\" tab ready", axes.inputReady, axesKit.inputReady);
-    PrintInstructionRow("10,000 axes: the \"Input\" tab itself, from the switch to ready",
-                        axes.inputReady - axes.ready, axesKit.inputReady - axesKit.ready);
+    PrintInstructionRow("typical: first frame", kTypical, "frame");
+    PrintInstructionRow("typical: ready", kTypical, "ready");
+    PrintInstructionRow("typical: \"Input\" tab ready", kTypical, "input_ready");
+    for (int d = 2; d <= kDialogs; d++) {
+        PrintInstructionRow("typical, " + Ordinal(d) + " dialog: first frame", LaterDialogs(),
+                            Later("frame", d));
+        PrintInstructionRow("typical, " + Ordinal(d) + " dialog: ready", LaterDialogs(),
+                            Later("ready", d));
+    }
+    for (const auto &l : lists) {
+        std::string what = l.what;
+        PrintInstructionRow(what + ": first frame", l.host, "frame");
+        PrintInstructionRow(what + ": ready", l.host, "ready");
+    }
+    PrintInstructionRow("10,000 axes: \"Input\" tab ready", axes, "input_ready");
+    printf("| 10,000 axes: the \"Input\" tab itself, from the switch to ready | %s | %s | "
+           "**%.3f** |\n",
+           Grouped(lib["input_ready"] - lib["ready"]).c_str(),
+           Grouped(kit["input_ready"] - kit["ready"]).c_str(),
+           (lib["input_ready"] - lib["ready"]) / (kit["input_ready"] - kit["ready"]));
     printf("\n");
 }
 
@@ -553,6 +708,7 @@ int main(int argc, char **argv)
     if (ok) {
         PrintMachine(runs);
         PrintOpenLatency();
+        PrintLaterDialogs();
         PrintScale();
         PrintGrowth(callgrind);
         if (callgrind)

@@ -228,6 +228,19 @@ void ExpectAllFit(const Transcript &run, const std::string &when)
     }
 }
 
+// Opens the dialog, shows the "Input" tab, reports every list's widths once
+// the toolkit has measured what it measures, and presses OK.
+void ReportWidthsOnceShown(const Library &lib)
+{
+    RegisterHost(lib);
+    RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), Settle(), Do([] {
+                    ReportWidths("shown");
+                    Click("playButton");
+                }) },
+              120);
+    OpenDialog(lib);
+}
+
 TEST(ColumnWidths, EveryTextFitsItsColumn)
 {
     for (const Case &c : Cases()) {
@@ -236,14 +249,7 @@ TEST(ColumnWidths, EveryTextFitsItsColumn)
             if (c.font)
                 UseFont(c.font);
             UseNames(c.names);
-            Library lib = OpenLibrary();
-            RegisterHost(lib);
-            RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), Settle(), Do([] {
-                            ReportWidths("shown");
-                            Click("playButton");
-                        }) },
-                      120);
-            OpenDialog(lib);
+            ReportWidthsOnceShown(OpenLibrary());
         });
         ASSERT_EQ(run.status, 0);
         ExpectAllFit(run, "shown");
@@ -285,6 +291,68 @@ TEST(ColumnWidths, RebindingKeepsEveryTextWhole)
         ASSERT_EQ(run.status, 0);
         EXPECT_EQ(run.Fact("row"), "a|" + r.after.primary);
         ExpectAllFit(run, "rebound");
+    }
+}
+
+// The "Input" list is sized when its tab is first shown; a rebinding that
+// comes before that is in the sizes it gets then.
+TEST(ColumnWidths, RebindingBeforeTheTabIsShownIsSizedWhenItIs)
+{
+    for (const Axis &after : { Axis{ kW30, kW30 + "W", kW30 + "WW" },
+                               Axis{ "\303\204" + kW30, "x", kW30 } }) {
+        for (bool many : { false, true }) {
+            SCOPED_TRACE(after.name + (many ? ", 1,000 axes" : ", 2 axes"));
+            Transcript run = RunChild([&after, many] {
+                UseNames(many ? NarrowUnderTitles() : Typical());
+                host.configureAxis = [&after](int32_t index, VelquinBool) {
+                    host.axes[index] = after;
+                    return (VelquinBool) 1;
+                };
+                Library lib = OpenLibrary();
+                RegisterHost(lib);
+                RunScript({ WaitForDialog(), Do([] { ActivateRow("inputList", 1, -1); }),
+                            Do([] { ShowPage(1); }), Settle(), Do([] {
+                                GtkTreeModel *model = gtk_tree_view_get_model(View("inputList"));
+                                GtkTreeIter row;
+                                gchar *primary = nullptr;
+                                if (gtk_tree_model_iter_nth_child(model, &row, nullptr, 1))
+                                    gtk_tree_model_get(model, &row, 1, &primary, -1);
+                                Fact("primary", primary ? primary : "<none>");
+                                g_free(primary);
+                                ReportWidths("rebound");
+                                Click("playButton");
+                            }) });
+                OpenDialog(lib);
+            });
+            ASSERT_EQ(run.status, 0);
+            EXPECT_EQ(run.Fact("primary"), after.primary);
+            ExpectAllFit(run, "rebound");
+        }
+    }
+}
+
+// A host's layout whose "Input" list does not scroll sideways: its width is
+// part of the window's, so it is sized with the fill, and still has every
+// text whole.
+TEST(ColumnWidths, AnInputListThatDoesNotScrollIsSizedWithTheFill)
+{
+    for (bool many : { false, true }) {
+        SCOPED_TRACE(many ? "1,000 axes" : "2 axes");
+        Transcript run = RunChild([many] {
+            UseNames(many ? RandomPrintable() : Typical());
+            Library lib = OpenLibrary();
+            static std::string text = *lib.ui;
+            const std::string scroller = "id=\"scrolledwindow2\"",
+                              policy = "<property name=\"hscrollbar_policy\">automatic";
+            size_t at = text.find(policy, text.find(scroller));
+            if (text.find(scroller) == std::string::npos || at == std::string::npos)
+                exit(2);
+            text.replace(at, policy.size(), "<property name=\"hscrollbar_policy\">never");
+            *lib.ui = text.c_str();
+            ReportWidthsOnceShown(lib);
+        });
+        ASSERT_EQ(run.status, 0);
+        ExpectAllFit(run, "shown");
     }
 }
 

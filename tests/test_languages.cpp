@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <libintl.h>
+#include <locale.h>
 #include <stdlib.h>
 
+#include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -51,6 +54,17 @@ Lines Split(const std::string &joined)
     return parts;
 }
 
+// One dialog of the typical host in the German locale with `language` for
+// LANGUAGE; its labels as facts.
+Transcript LabelsIn(const char *language)
+{
+    return RunChild([language] {
+        InLanguage("de_DE.UTF-8", language);
+        UseTypicalHost();
+        ReportLabelsAndOk(OpenLibrary());
+    });
+}
+
 const char kEnglish[] = "Screen resolution|Windowed|Graphics Quality|Graphics|Input|"
                         "Double-click an entry to change it.";
 
@@ -91,11 +105,7 @@ TEST(Language, EachCatalogIsFoundForItsLanguage)
     };
     for (const auto &[language, expected] : frameLabels) {
         SCOPED_TRACE(language);
-        Transcript run = RunChild([language = language] {
-            InLanguage("de_DE.UTF-8", language);
-            UseTypicalHost();
-            ReportLabelsAndOk(OpenLibrary());
-        });
+        Transcript run = LabelsIn(language);
         ASSERT_EQ(run.status, 0) << run.errors;
         const Lines labels = Split(run.Fact("labels")), english = Split(kEnglish);
         ASSERT_EQ(labels.size(), english.size());
@@ -106,6 +116,75 @@ TEST(Language, EachCatalogIsFoundForItsLanguage)
     }
 }
 
+// gettext's forms of a language name: territory, codeset and modifier are
+// left out in turn, an alias is expanded, and LANGUAGE may list several,
+// the first with a catalog winning.
+TEST(Language, EveryFormOfALanguageNameFindsItsCatalog)
+{
+    const std::vector<std::pair<const char *, const char *>> languages = {
+        { "de_DE", "Bildschirmauflösung" },           { "de_AT.UTF-8", "Bildschirmauflösung" },
+        { "de.utf8@euro", "Bildschirmauflösung" },    { "eo:de", "Bildschirmauflösung" },
+        { "eo:fr:de", "Résolution de l’écran" },      { "pt_BR.UTF-8", "Resolução da tela" },
+        { "pt", "Screen resolution" },                { "eo:xx_YY", "Screen resolution" },
+        // A name of the system's alias file, as gettext expands it.
+        { "german", "Bildschirmauflösung" },
+    };
+    for (const auto &[language, expected] : languages) {
+        SCOPED_TRACE(language);
+        Transcript run = LabelsIn(language);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const std::string labels = run.Fact("labels");
+        EXPECT_EQ(labels.substr(0, labels.find('|')), expected);
+    }
+}
+
+// A catalog in gettext's file format: the header and `messages`, sorted.
+void WriteCatalog(const std::string &path, std::map<std::string, std::string> messages)
+{
+    messages[""] = "Content-Type: text/plain; charset=UTF-8\n";
+    const uint32_t count = messages.size(), tables = 28;
+    std::vector<uint32_t> words = { 0x950412de, 0, count, tables, tables + 8 * count, 0, 0 };
+    std::string strings;
+    uint32_t at = tables + 16 * count;
+    for (int pass = 0; pass < 2; pass++)
+        for (const auto &[id, text] : messages) {
+            const std::string &s = pass == 0 ? id : text;
+            words.push_back(s.size());
+            words.push_back(at + strings.size());
+            strings += s + '\0';
+        }
+    std::ofstream out(path, std::ios::binary);
+    out.write((const char *) words.data(), words.size() * sizeof(uint32_t));
+    out << strings;
+}
+
+// The host's own text domain, with a catalog for the person's language
+// that has the labels' texts too, does not translate them when the library
+// has no catalog for that language.
+TEST(Language, TheHostsOwnCatalogLeavesTheLabelsAlone)
+{
+    char folder[] = "/tmp/selector-host-catalog-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string messages = std::string(folder) + "/eo/LC_MESSAGES";
+    ASSERT_EQ(system(("mkdir -p '" + messages + "'").c_str()), 0);
+    WriteCatalog(messages + "/hostgame.mo",
+                 { { "Screen resolution", "Ekrana distingivo" }, { "Input", "Enigo" } });
+    Transcript run = RunChild([&folder] {
+        InLanguage("de_DE.UTF-8", "eo");
+        setlocale(LC_ALL, "");
+        bindtextdomain("hostgame", folder);
+        textdomain("hostgame");
+        Fact("hostTranslation", gettext("Input"));
+        UseTypicalHost();
+        ReportLabelsAndOk(OpenLibrary());
+    });
+    EXPECT_EQ(system((std::string("rm -rf '") + folder + "'").c_str()), 0);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_EQ(run.Fact("hostTranslation"), "Enigo") << "the host's catalog is not read";
+    EXPECT_EQ(run.Fact("labels"), kEnglish);
+    EXPECT_EQ(run.Fact("hostDomain"), "hostgame");
+}
+
 std::string CopyFile(const std::string &from, const std::string &to)
 {
     std::string command = "mkdir -p \"$(dirname '" + to + "')\" && cp '" + from + "' '" + to + "'";
@@ -114,27 +193,36 @@ std::string CopyFile(const std::string &from, const std::string &to)
 }
 
 // Installed, the library finds its catalogs in share/locale of its prefix,
-// relative to its own file, wherever the prefix is.
+// relative to its own file, wherever the prefix is; shipped in a game's
+// folder, in locale/ beside it, even where the prefix's share/locale holds
+// other programs' catalogs.
 TEST(Language, AnInstalledLibraryFindsTheInstalledCatalogs)
 {
+    enum Where { kNowhere, kInstalled, kBesideWithOthersInstalled };
     struct Case {
         const char *what;
-        bool catalogInstalled;
+        Where catalog;
         const char *frameLabel;
     };
     const Case cases[] = {
-        { "catalog installed", true, "Bildschirmauflösung" },
-        { "no catalog installed", false, "Screen resolution" },
+        { "catalog installed", kInstalled, "Bildschirmauflösung" },
+        { "no catalog installed", kNowhere, "Screen resolution" },
+        { "catalog beside, others installed", kBesideWithOthersInstalled, "Bildschirmauflösung" },
     };
+    const std::string catalog = BUILT_CATALOGS "/de/LC_MESSAGES/screen-selector.mo";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         char prefix[] = "/tmp/selector-prefix-XXXXXX";
         ASSERT_TRUE(mkdtemp(prefix));
-        std::string library = CopyFile(SELECTOR_LIBRARY, std::string(prefix) + "/" +
-                                                              INSTALL_LIBDIR "/libScreenSelector.so");
-        if (c.catalogInstalled)
-            CopyFile(BUILT_CATALOGS "/de/LC_MESSAGES/screen-selector.mo",
-                     std::string(prefix) + "/" INSTALL_LOCALEDIR "/de/LC_MESSAGES/screen-selector.mo");
+        const std::string libdir = std::string(prefix) + "/" INSTALL_LIBDIR;
+        const std::string installed = std::string(prefix) + "/" INSTALL_LOCALEDIR "/de/LC_MESSAGES/";
+        std::string library = CopyFile(SELECTOR_LIBRARY, libdir + "/libScreenSelector.so");
+        if (c.catalog == kInstalled)
+            CopyFile(catalog, installed + "screen-selector.mo");
+        if (c.catalog == kBesideWithOthersInstalled) {
+            CopyFile(catalog, installed + "another-program.mo");
+            CopyFile(catalog, libdir + "/locale/de/LC_MESSAGES/screen-selector.mo");
+        }
         Transcript run = RunChild([&library] {
             InLanguage("de_DE.UTF-8", "de");
             UseTypicalHost();

@@ -185,4 +185,27 @@ TEST(Layout, BuildsTheWidgetTree)
     EXPECT_EQ(run.Fact("windowedLabel"), "Windowed");
 }
 
+// The layout text goes through the checks of a host's own text (here a
+// copy with a space after it) and makes the same dialog; the library does
+// not check its own text again.
+TEST(Layout, TheTextPassesTheChecksOfAHostsOwnText)
+{
+    for (const char *end : { "", " " }) {
+        SCOPED_TRACE(end[0] ? "checked as a host's own text" : "a copy of the text");
+        Transcript run = RunChild([end] {
+            UseTypicalHost();
+            Library lib = OpenLibrary();
+            static std::string text;
+            text = std::string(*lib.ui) + end;
+            *lib.ui = text.c_str();
+            RegisterHost(lib);
+            ShowDialogThenOK(lib, 1, [] { Fact("rows", std::to_string(RowCount(View("inputList")))); });
+        });
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.output, PreloadedTypeLines());
+        EXPECT_EQ(run.calls, TypicalSetupCalls({ "SetSelectedResolution 800 600 0", "Result 1" }));
+        EXPECT_EQ(run.Fact("rows"), "3");
+    }
+}
+
 }  // namespace

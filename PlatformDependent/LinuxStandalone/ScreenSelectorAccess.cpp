@@ -92,6 +92,21 @@ MoveCursorWithSelectionIn(const char *listId)
  * Screen readers
  * ------------------------------------------------------------------------ */
 
+/* What a screen reader hears comes through an accessibility module (GAIL)
+ * that the toolkit loads for it; without one, every widget's accessible is
+ * the toolkit's no-op object, which nobody reads, and making it costs more
+ * than the rest of the keys and lists together.  Null then. */
+static AtkObject *
+AccessibleOf(GtkWidget *widget)
+{
+    AtkObjectFactory *factory =
+        atk_registry_get_factory(atk_get_default_registry(), G_OBJECT_TYPE(widget));
+
+    if (!factory || ATK_IS_NO_OP_OBJECT_FACTORY(factory))
+        return NULL;
+    return gtk_widget_get_accessible(widget);
+}
+
 static void
 Relate(AtkObject *from, AtkRelationType type, AtkObject *to, AtkRelationType back)
 {
@@ -109,10 +124,9 @@ RelateListToLabel(const char *listId, const char *labelId, gboolean asName)
     AtkObject *listObject, *labelObject;
     const char *text;
 
-    if (!list || !label)
+    if (!list || !label || !(listObject = AccessibleOf(list)) ||
+        !(labelObject = AccessibleOf(label)))
         return;
-    listObject = gtk_widget_get_accessible(list);
-    labelObject = gtk_widget_get_accessible(label);
     text = gtk_label_get_text(GTK_LABEL(label));
     if (asName) {
         atk_object_set_name(listObject, text);
@@ -131,9 +145,10 @@ NameBanner(GtkWindow *window)
 {
     GtkWidget *banner = LayoutWidget("bannerImage", GTK_TYPE_IMAGE);
     const char *title = gtk_window_get_title(window);
+    AtkObject *object;
 
-    if (banner && title && title[0] != '\0')
-        atk_object_set_name(gtk_widget_get_accessible(banner), title);
+    if (banner && title && title[0] != '\0' && (object = AccessibleOf(banner)))
+        atk_object_set_name(object, title);
 }
 
 /* The layout's empty labels only make room; as labels they would be read
@@ -142,9 +157,11 @@ static void
 MarkSpacer(const char *labelId)
 {
     GtkWidget *label = LayoutWidget(labelId, GTK_TYPE_LABEL);
+    AtkObject *object;
 
-    if (label && gtk_label_get_text(GTK_LABEL(label))[0] == '\0')
-        atk_object_set_role(gtk_widget_get_accessible(label), ATK_ROLE_FILLER);
+    if (label && gtk_label_get_text(GTK_LABEL(label))[0] == '\0' &&
+        (object = AccessibleOf(label)))
+        atk_object_set_role(object, ATK_ROLE_FILLER);
 }
 
 /* ------------------------------------------------------------------------

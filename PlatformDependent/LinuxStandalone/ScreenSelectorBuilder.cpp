@@ -1,6 +1,6 @@
 /*
  * ScreenSelectorBuilder.cpp: the dialog's builder, from its creation to its
- * release.  It gets the library's own translations, parses the layout text
+ * release.  It gets the library's own text domain, parses the layout text
  * once ScreenSelectorLayoutScan.cpp has looked at it, is checked for the
  * objects, stores and views that the code relies on (the widgets inside
  * the window), and has its signal bindings connected to their handlers by
@@ -12,17 +12,17 @@
 #include "ScreenSelector.h"
 #include "ScreenSelectorCompat.h"
 #include "ScreenSelectorLayoutScan.h"
+#include "ScreenSelectorTranslations.h"
 
 #include <dlfcn.h>
-#include <libintl.h>
 #include <link.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "ScreenSelectorLayout.h" /* generated from ScreenSelector.ui */
 
 USE_FIRST_GLIBC_VERSION(dlsym);
-USE_FIRST_GLIBC_VERSION(dladdr);
 USE_FIRST_GLIBC_VERSION(dladdr1);
 
 GtkBuilder *builder;
@@ -33,59 +33,19 @@ const char *ScreenSelectorUI = screenSelectorLayout;
  * Creation, with the library's translations
  * ------------------------------------------------------------------------ */
 
-#define TEXT_DOMAIN "screen-selector"
-
-/* Relative to the installed library's folder; set by the build. */
-#ifndef SELECTOR_INSTALLED_CATALOGS
-#define SELECTOR_INSTALLED_CATALOGS "../share/locale"
-#endif
-
-/* The catalogs go with the library's own file: share/locale of the prefix
- * it is installed in, or the locale/ folder beside it in the build tree. */
-static gchar *
-FindCatalogs(void)
-{
-    Dl_info self;
-    gchar *folder, *installed, *built;
-
-    if (!dladdr((void *) FindCatalogs, &self) || !self.dli_fname)
-        return NULL;
-    folder = g_path_get_dirname(self.dli_fname);
-    installed = g_build_filename(folder, SELECTOR_INSTALLED_CATALOGS, NULL);
-    built = g_build_filename(folder, "locale", NULL);
-    g_free(folder);
-    if (g_file_test(installed, G_FILE_TEST_IS_DIR)) {
-        g_free(built);
-        return installed;
-    }
-    g_free(installed);
-    return built;
-}
-
-/* The layout's labels in the person's language; the stock buttons follow
- * it already through the toolkit's own catalogs.  In the C locale gettext
- * gives every text back as it is. */
-static void
-UseLibraryTranslations(void)
-{
-    gchar *catalogs = FindCatalogs();
-
-    if (catalogs)
-        bindtextdomain(TEXT_DOMAIN, catalogs);
-    bind_textdomain_codeset(TEXT_DOMAIN, "UTF-8");
-    g_free(catalogs);
-    gtk_builder_set_translation_domain(builder, TEXT_DOMAIN);
-}
-
 gboolean
 CreateBuilder(void)
 {
+    const char *domain;
+
     builder = gtk_builder_new();
     if (!builder) {
         puts("Error creating ui builder");
         return FALSE;
     }
-    UseLibraryTranslations();
+    domain = LibraryTextDomain();
+    if (domain)
+        gtk_builder_set_translation_domain(builder, domain);
     return TRUE;
 }
 
@@ -222,6 +182,15 @@ PrintLayoutError(GError *error)
     g_error_free(error);
 }
 
+/* The built-in text is known good, and names no domain: the scan is for a
+ * host's own text.  A host's copy of the built-in one is the same text. */
+static gboolean
+IsBuiltInLayout(const char *text, size_t length)
+{
+    return length == sizeof screenSelectorLayout - 1 &&
+           (text == screenSelectorLayout || memcmp(text, screenSelectorLayout, length) == 0);
+}
+
 /* GTK 2.24's parser frees the builder's translation domain when the text
  * names another, and then uses it: the builder starts out with the text's
  * own, so that the parser has nothing to replace.  The built-in text names
@@ -232,7 +201,7 @@ ParseLayout(const char *text, size_t length, GError **error)
     gchar *domain = NULL;
     gboolean parsed = FALSE;
 
-    if (ScanLayout(builder, text, length, &domain, error)) {
+    if (IsBuiltInLayout(text, length) || ScanLayout(builder, text, length, &domain, error)) {
         if (domain)
             gtk_builder_set_translation_domain(builder, domain);
         parsed = gtk_builder_add_from_string(builder, text, length, error) != 0;

@@ -1,6 +1,6 @@
 /*
  * ScreenSelectorBuilder.h: the dialog's builder, from its creation to its
- * release: the library's translations, the layout text, what the code
+ * release: the library's text domain, the layout text, what the code
  * relies on in it, and its signal bindings.
  */
 #ifndef SCREEN_SELECTOR_BUILDER_H

@@ -20,48 +20,172 @@ AppendTextColumn(GtkTreeView *view, const char *title, int storeColumn)
 
 /* ------------------------------------------------------------------------
  * Filling a list
+ *
+ * A view that shows a store hears of each row added to it, at a tenth of
+ * the row's cost; beyond a few dozen rows, building the view's rows from
+ * the whole store at the end costs less.  So a longer list is filled with
+ * its view showing nothing, and the view shows the store again once it is
+ * filled, before any row is selected or scrolled to.
  * ------------------------------------------------------------------------ */
 
-void
-StartListFill(ListFill *fill, GtkTreeView *view, GtkListStore *store, int columns)
+#define DETACHED_FILL_ROWS 64
+
+static void
+OpenFill(ListFill *fill, GtkTreeView *view, GtkListStore *store, int columns,
+         ListSizing sizing)
 {
     fill->view = view;
     fill->store = store;
     fill->columns = columns;
+    fill->sizing = sizing;
+    fill->rows = 0;
+    fill->detached = FALSE;
+    fill->highlighted = NULL;
     fill->plain = TRUE;
-    /* A host's layout may leave the view without a model: it shows its
-     * store before any row is selected in it. */
-    if (!gtk_tree_view_get_model(view))
-        gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
+    memset(fill->values, 0, sizeof fill->values);
+    for (int c = 0; c < columns; c++)
+        g_value_init(&fill->values[c], G_TYPE_STRING);
     OpenListFont(&fill->font, view);
     for (int c = 0; c < columns; c++)
-        StartColumnTexts(&fill->widths[c], &fill->font, GTK_TREE_MODEL(store), c);
+        StartColumnTexts(&fill->widths[c], &fill->font, GTK_TREE_MODEL(store), c,
+                         sizing == SIZE_WHEN_SHOWN);
+}
+
+static void
+CloseFill(ListFill *fill)
+{
+    for (int c = 0; c < fill->columns; c++)
+        g_value_unset(&fill->values[c]);
+    CloseListFont(&fill->font);
+}
+
+static void
+Detach(ListFill *fill)
+{
+    gtk_tree_view_set_model(fill->view, NULL);
+    fill->detached = TRUE;
+}
+
+void
+StartListFill(ListFill *fill, GtkTreeView *view, GtkListStore *store, int columns,
+              ListSizing sizing, size_t rows)
+{
+    OpenFill(fill, view, store, columns, sizing);
+    if (rows >= DETACHED_FILL_ROWS)
+        Detach(fill);
+    /* A host's layout may leave the view without a model: it is filled as
+     * a detached one, and shows its store before any row is selected. */
+    fill->detached = fill->detached || !gtk_tree_view_get_model(view);
 }
 
 /* Once a text is not plain ASCII the list is measured by the toolkit, and
  * the texts need not be noted any more. */
-void
-AppendListRow(ListFill *fill, const char *const texts[], GtkTreeIter *row)
+static void
+NoteRowTexts(ListFill *fill, const char *const texts[], GtkTreeIter *row)
 {
-    if (fill->columns == 1)
-        gtk_list_store_insert_with_values(fill->store, row, -1, 0, texts[0], -1);
-    else
-        gtk_list_store_insert_with_values(fill->store, row, -1, 0, texts[0], 1, texts[1], 2,
-                                          texts[2], -1);
     for (int c = 0; fill->plain && c < fill->columns; c++)
         fill->plain = NoteColumnText(&fill->widths[c], texts[c], row);
 }
 
+/* A list whose length was not known beforehand stops showing the store
+ * once it is long.  The texts go in as values that only point at them: the
+ * store makes its one copy of each. */
 void
-FinishListFill(ListFill *fill, ListSizing sizing)
+AppendListRow(ListFill *fill, const char *const texts[], GtkTreeIter *row)
+{
+    static gint storeColumns[MAX_LIST_COLUMNS] = { 0, 1, 2 };
+
+    if (!fill->detached && fill->rows == DETACHED_FILL_ROWS)
+        Detach(fill);
+    for (int c = 0; c < fill->columns; c++)
+        g_value_set_static_string(&fill->values[c], texts[c]);
+    gtk_list_store_insert_with_valuesv(fill->store, row, -1, storeColumns, fill->values,
+                                       fill->columns);
+    fill->rows++;
+    NoteRowTexts(fill, texts, row);
+}
+
+void
+HighlightListRow(ListFill *fill, GtkTreeIter *row)
+{
+    if (!fill->highlighted)
+        fill->highlighted = g_array_new(FALSE, FALSE, sizeof(GtkTreeIter));
+    g_array_append_val(fill->highlighted, *row);
+}
+
+static void
+HighlightMarkedRows(ListFill *fill)
+{
+    if (!fill->highlighted)
+        return;
+    for (guint i = 0; i < fill->highlighted->len; i++)
+        HighlightRow(fill->view, fill->store, &g_array_index(fill->highlighted, GtkTreeIter, i));
+    g_array_free(fill->highlighted, TRUE);
+    fill->highlighted = NULL;
+}
+
+static void
+FitColumns(ListFill *fill)
+{
+    for (int c = 0; c < fill->columns; c++)
+        FitColumnToTexts(fill->view, c, &fill->widths[c]);
+}
+
+/* A list that waited until it was shown: sized as a fill of what its store
+ * holds now would size it, or measured by the toolkit. */
+static void
+SizeFromStore(GtkTreeView *view)
+{
+    GtkTreeModel *store = gtk_tree_view_get_model(view);
+    GList *columns = gtk_tree_view_get_columns(view);
+    int count = MIN((int) g_list_length(columns), MAX_LIST_COLUMNS);
+    ListFill fill;
+    GtkTreeIter row;
+
+    g_list_free(columns);
+    if (!store || !GTK_IS_LIST_STORE(store))
+        return;
+    OpenFill(&fill, view, GTK_LIST_STORE(store), count, SIZE_PLAIN_LISTS);
+    for (gboolean more = gtk_tree_model_get_iter_first(store, &row); more && fill.plain;
+         more = gtk_tree_model_iter_next(store, &row)) {
+        GValue values[MAX_LIST_COLUMNS] = {};
+        const char *texts[MAX_LIST_COLUMNS];
+        for (int c = 0; c < count; c++) {
+            gtk_tree_model_get_value(store, &row, c, &values[c]);
+            texts[c] = g_value_get_string(&values[c]) ? g_value_get_string(&values[c]) : "";
+        }
+        NoteRowTexts(&fill, texts, &row);
+        for (int c = 0; c < count; c++)
+            g_value_unset(&values[c]);
+    }
+    if (fill.plain && !HasFewTexts(&fill.widths[0]))
+        FitColumns(&fill);
+    else
+        MeasureEveryRow(view);
+    CloseFill(&fill);
+}
+
+/* Whether the sizing can wait for the list's first showing: anything but
+ * widths already made with the fill. */
+static gboolean
+SizingWaits(ListFill *fill)
+{
+    return fill->sizing == SIZE_WHEN_SHOWN &&
+           (!fill->plain || WidthsCanWait(&fill->widths[0])) &&
+           SizeWhenShown(fill->view, SizeFromStore);
+}
+
+void
+FinishListFill(ListFill *fill)
 {
     gtk_tree_view_set_model(fill->view, GTK_TREE_MODEL(fill->store));
-    if (fill->plain && (sizing == SIZE_PLAIN_LISTS || !HasFewTexts(&fill->widths[0]))) {
-        for (int c = 0; c < fill->columns; c++)
-            FitColumnToTexts(fill->view, c, &fill->widths[c]);
+    HighlightMarkedRows(fill);
+    if (!SizingWaits(fill) && fill->plain &&
+        (fill->sizing == SIZE_PLAIN_LISTS || !HasFewTexts(&fill->widths[0]))) {
+        FitColumns(fill);
         UseFixedRowHeights(fill->view);
     }
-    CloseListFont(&fill->font);
+    CloseFill(fill);
 }
 
 void

@@ -15,34 +15,48 @@
 /* Appends a column that shows store column `storeColumn` as text. */
 void AppendTextColumn(GtkTreeView *view, const char *title, int storeColumn);
 
-/* A list being filled: its rows so far, and their texts for the widths. */
-typedef struct {
-    GtkTreeView *view;
-    GtkListStore *store;
-    int columns;
-    gboolean plain; /* every text so far plain ASCII */
-    ListFont font;
-    ColumnTexts widths[MAX_LIST_COLUMNS];
-} ListFill;
-
 /* How a filled list is sized. */
 typedef enum {
     /* Fixed-height mode with the widths of its texts, whenever they are
      * all plain ASCII. */
     SIZE_PLAIN_LISTS,
-    /* The same, but only for a long list: the toolkit measures a few rows
-     * cheaply, and only once the list is first shown. */
-    SIZE_LONG_PLAIN_LISTS,
+    /* For a list on a page that may not be shown: a long list of plain
+     * ASCII texts as above, with the fill; any other once it is first
+     * shown, from what its store holds then, and the same way but for a
+     * short list, which the toolkit measures row by row. */
+    SIZE_WHEN_SHOWN,
 } ListSizing;
 
+/* A list being filled: its rows so far, and their texts for the widths. */
+typedef struct {
+    GtkTreeView *view;
+    GtkListStore *store;
+    int columns;
+    ListSizing sizing;
+    gint rows;           /* appended so far */
+    gboolean detached;   /* the view shows no store while it is filled */
+    GArray *highlighted; /* GtkTreeIter: rows to highlight, in order */
+    gboolean plain;      /* every text so far plain ASCII */
+    GValue values[MAX_LIST_COLUMNS]; /* a row's texts, as the store takes them */
+    ListFont font;
+    ColumnTexts widths[MAX_LIST_COLUMNS];
+} ListFill;
+
 /* Starts filling the view's (empty) store, whose first `columns` columns
- * are text; a view without a model gets the store as its model first. */
-void StartListFill(ListFill *fill, GtkTreeView *view, GtkListStore *store, int columns);
-/* Appends a row with one text per column, in one step so that the view
- * hears of it once, and leaves it in *row. */
+ * are text, for `rows` rows (0: not known beforehand); a view without a
+ * model shows the store once it is filled. */
+void StartListFill(ListFill *fill, GtkTreeView *view, GtkListStore *store, int columns,
+                   ListSizing sizing, size_t rows);
+/* Appends a row with one text per column, in one step, and leaves it in
+ * *row. */
 void AppendListRow(ListFill *fill, const char *const texts[], GtkTreeIter *row);
-/* Binds the view to its store and sizes it as `sizing` says. */
-void FinishListFill(ListFill *fill, ListSizing sizing);
+/* Marks the host's current value in a row of the fill (HighlightRow),
+ * once the view shows the store; rows marked in turn are highlighted in
+ * turn. */
+void HighlightListRow(ListFill *fill, GtkTreeIter *row);
+/* Binds the view to its store, highlights the rows marked, and sizes the
+ * list as the fill's sizing says. */
+void FinishListFill(ListFill *fill);
 /* A row's texts changed after the fill: fixed columns grow to take them. */
 void FitColumnsToRow(GtkTreeView *view, const char *const texts[], int columns);
 

@@ -97,7 +97,8 @@ FreeAxisCopies(gchar *copies[AXIS_TEXTS])
 /* One row per axis, appended once the host has named it.  When every text
  * is plain ASCII and there are many rows, each column gets the width of
  * its widest text (or title), so the view need not measure 10,000 rows
- * when the tab is shown. */
+ * when the tab is shown.  The tab is not shown when the dialog opens: up
+ * to 1,000 axes the list is sized only once it is. */
 void
 LoadInputList(void)
 {
@@ -108,7 +109,7 @@ LoadInputList(void)
     ListFill fill;
 
     memset(&texts, 0, sizeof texts);
-    StartListFill(&fill, view, store, AXIS_TEXTS);
+    StartListFill(&fill, view, store, AXIS_TEXTS, SIZE_WHEN_SHOWN, 0);
     for (gint32 i = 0; i < MAX_AXES && ReadAxis(i, &texts); i++) {
         const char *shown[AXIS_TEXTS];
         gchar *copies[AXIS_TEXTS];
@@ -119,7 +120,7 @@ LoadInputList(void)
         FreeAxisCopies(copies);
         ClearAxisTexts(&texts);
     }
-    FinishListFill(&fill, SIZE_LONG_PLAIN_LISTS);
+    FinishListFill(&fill);
 }
 
 /* The axis of a row activation, or -1 for a path without a row. */
@@ -180,6 +181,8 @@ ReloadInputRow(GtkTreePath *path)
 /* Room for "%d x %d" of any two 32-bit numbers: 11 + 3 + 11 characters and
  * the terminating zero. */
 #define RESOLUTION_TEXT_SIZE 26
+/* The digits of a 32-bit number. */
+#define MAX_DIGITS 10
 
 static size_t
 ResolutionCount(void)
@@ -189,11 +192,35 @@ ResolutionCount(void)
                        : 0;
 }
 
+/* `value` as "%d" writes it, at `text`; returns the end.  A million rows
+ * each pay for their two numbers, and printf's general path costs ten times
+ * as much. */
+static char *
+FormatDecimal(gint32 value, char *text)
+{
+    char digits[MAX_DIGITS];
+    guint32 magnitude = value < 0 ? 0u - (guint32) value : (guint32) value;
+    int count = 0;
+
+    if (value < 0)
+        *text++ = '-';
+    do {
+        digits[count++] = (char) ('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (count > 0)
+        *text++ = digits[--count];
+    return text;
+}
+
+/* "%d x %d" of the width and height, into RESOLUTION_TEXT_SIZE bytes. */
 static void
 FormatResolution(gint32 width, gint32 height, char *text)
 {
-    text[0] = '\0';
-    g_snprintf(text, RESOLUTION_TEXT_SIZE, "%d x %d", width, height);
+    text = FormatDecimal(width, text);
+    memcpy(text, " x ", 3);
+    text = FormatDecimal(height, text + 3);
+    *text = '\0';
 }
 
 /* Every entry equal to the host's current resolution is highlighted in
@@ -222,7 +249,7 @@ LoadResolutionList(void)
     defaultWidth = resolutions->begin[0].width;
     defaultHeight = resolutions->begin[0].height;
 
-    StartListFill(&fill, view, store, 1);
+    StartListFill(&fill, view, store, 1, SIZE_PLAIN_LISTS, count);
     for (size_t i = 0; i < count; i++) {
         const VelquinResolution *entry = &resolutions->begin[i];
         char text[RESOLUTION_TEXT_SIZE];
@@ -234,11 +261,11 @@ LoadResolutionList(void)
         if (entry->width == currentWidth && entry->height == currentHeight) {
             defaultWidth = entry->width;
             defaultHeight = entry->height;
-            HighlightRow(view, store, &row);
+            HighlightListRow(&fill, &row);
         }
     }
     /* Digits, signs and " x ": always one line of one font. */
-    FinishListFill(&fill, SIZE_PLAIN_LISTS);
+    FinishListFill(&fill);
     gtk_toggle_button_set_active(windowedBox, windowed != 0);
 }
 
@@ -292,7 +319,7 @@ LoadQualityList(void)
         return;
 
     current = CallGetSelectedQualityLevel();
-    StartListFill(&fill, view, store, 1);
+    StartListFill(&fill, view, store, 1, SIZE_PLAIN_LISTS, count);
     for (size_t i = 0; i < count; i++) {
         gchar *copy;
         const char *texts[1] = { ShownText(TextChars(&names->begin[i]), &copy) };
@@ -301,11 +328,11 @@ LoadQualityList(void)
         AppendListRow(&fill, texts, &row);
         g_free(copy);
         if (current >= 0 && (size_t) current == i)
-            HighlightRow(view, store, &row);
+            HighlightListRow(&fill, &row);
     }
     /* Names that are not plain ASCII may take more than one line, or fonts
      * of other heights: the view then measures every row. */
-    FinishListFill(&fill, SIZE_PLAIN_LISTS);
+    FinishListFill(&fill);
 }
 
 void

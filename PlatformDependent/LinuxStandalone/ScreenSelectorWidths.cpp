@@ -15,18 +15,27 @@
  * of up to FIRST_TEXTS texts measures each one.  A longer one estimates
  * each text from a table of the font's advances: for each pair of
  * characters, the first one's advance when the second follows (kerning
- * included), read from the glyphs of one line that holds every pair of
- * the characters seen (a few thousand characters, laid out once, and again
- * when a text brings a new kind of character).  The texts with the
+ * included), read from the glyphs of a text that holds every pair of the
+ * characters seen (a few thousand characters, laid out in lines of
+ * PAIR_LINE, once, and again when a text brings a new kind of character).  The texts with the
  * WIDTH_CANDIDATES highest estimates are measured at the end, and a text
  * left unmeasured counts as its estimate plus ESTIMATE_MARGIN, for what
  * pairs cannot tell (ligatures, rounding: within a pixel in the fonts
- * seen).
+ * seen).  The texts of a short column are laid out together, one
+ * paragraph each, in one layout: half the cost of a layout per text, and
+ * less than the toolkit's own measuring of the rows.  A list whose widths
+ * may wait until it is shown (the "Input" tab's) only looks at its first
+ * WAITING_TEXTS texts as they come; beyond them it estimates as any
+ * other, the first ones read back from the store.
  * ------------------------------------------------------------------------ */
 
 /* Up to this many texts, a column's texts are measured one by one: the
  * table would cost more. */
 #define FIRST_TEXTS 128
+/* Up to this many texts, the widths of a list that may wait are made when
+ * it is first shown, from its store (a few milliseconds then); a longer
+ * list's, like any other's, come with the fill, so that it shows at once. */
+#define WAITING_TEXTS 1000
 #define ESTIMATE_MARGIN (2 * PANGO_SCALE)
 #define LAST_ADVANCES (PRINTABLES * PRINTABLES)
 /* Far beyond any screen, and still clear of overflow with the margin. */
@@ -161,6 +170,12 @@ MeasureLastAdvances(PangoLayout *layout, const char *alphabet, int count, gint *
     return c == count;
 }
 
+/* The pairs are read from lines of at most PAIR_LINE characters, each
+ * starting with the last character of the one before, so that every pair
+ * is in one of them: the toolkit keeps the memory that it shaped its
+ * longest line in. */
+#define PAIR_LINE 512
+
 /* advances[a * PRINTABLES + b]: character a's advance before b.  A
  * character that Pango joined with the next (a ligature) has no advance of
  * its own there: such pairs count the character's advance alone, which is
@@ -169,19 +184,24 @@ static gboolean
 MeasurePairAdvances(PangoLayout *layout, const char *alphabet, int count, gint *advances)
 {
     GString *text = EveryPair(alphabet, count);
-    int length = (int) text->len;
-    int *chars = g_new(int, length);
-    gint *widths = g_new(gint, length);
-    gboolean measured;
+    int total = (int) text->len;
+    int *chars = g_new(int, MIN(total, PAIR_LINE));
+    gint *widths = g_new(gint, MIN(total, PAIR_LINE));
+    gboolean measured = TRUE;
 
     pango_layout_set_single_paragraph_mode(layout, TRUE);
-    pango_layout_set_text(layout, text->str, length);
-    measured = pango_layout_get_line_count(layout) == 1 &&
-               MeasureClusters(pango_layout_get_line(layout, 0), length, chars, widths);
-    for (int i = 0; measured && i + 1 < length; i++) {
-        int a = text->str[i] - ' ', b = text->str[i + 1] - ' ';
-        advances[a * PRINTABLES + b] =
-            chars[i] == 1 ? widths[i] : advances[LAST_ADVANCES + a];
+    for (int start = 0; measured && start + 1 < total; start += PAIR_LINE - 1) {
+        const char *line = text->str + start;
+        int length = MIN(total - start, PAIR_LINE);
+
+        pango_layout_set_text(layout, line, length);
+        measured = pango_layout_get_line_count(layout) == 1 &&
+                   MeasureClusters(pango_layout_get_line(layout, 0), length, chars, widths);
+        for (int i = 0; measured && i + 1 < length; i++) {
+            int a = line[i] - ' ', b = line[i + 1] - ' ';
+            advances[a * PRINTABLES + b] =
+                chars[i] == 1 ? widths[i] : advances[LAST_ADVANCES + a];
+        }
     }
     g_free(chars);
     g_free(widths);
@@ -287,12 +307,14 @@ CloseListFont(ListFont *font)
 }
 
 void
-StartColumnTexts(ColumnTexts *texts, ListFont *font, GtkTreeModel *model, int storeColumn)
+StartColumnTexts(ColumnTexts *texts, ListFont *font, GtkTreeModel *model, int storeColumn,
+                 gboolean mayWait)
 {
     memset(texts, 0, sizeof *texts);
     texts->font = font;
     texts->model = model;
     texts->storeColumn = storeColumn;
+    texts->noteFirst = mayWait ? WAITING_TEXTS : FIRST_TEXTS;
     texts->unmeasured = -1;
 }
 
@@ -331,31 +353,64 @@ EstimateOrMeasure(ColumnTexts *texts, const char *text, GtkTreeIter *row)
         texts->widest = MAX(texts->widest, MeasureText(FontLayout(texts->font), text));
 }
 
-/* Calls `take` for the column's first FIRST_TEXTS texts, read back from the
+/* Calls `take` for the column's first `count` texts, read back from the
  * model. */
 static void
-TakeFirstTexts(ColumnTexts *texts, void (*take)(ColumnTexts *, const char *, GtkTreeIter *))
+TakeFirstTexts(ColumnTexts *texts, gint count,
+               void (*take)(ColumnTexts *, const char *, GtkTreeIter *, gpointer), gpointer data)
 {
     GtkTreeIter row = texts->firstRow;
 
-    for (gint i = 0; i < MIN(texts->texts, FIRST_TEXTS); i++) {
-        gchar *text = NULL;
-        gtk_tree_model_get(texts->model, &row, texts->storeColumn, &text, -1);
-        take(texts, text ? text : "", &row);
-        g_free(text);
+    for (gint i = 0; i < MIN(texts->texts, count); i++) {
+        GValue value = G_VALUE_INIT;
+        const gchar *text;
+
+        gtk_tree_model_get_value(texts->model, &row, texts->storeColumn, &value);
+        text = g_value_get_string(&value);
+        take(texts, text ? text : "", &row, data);
+        g_value_unset(&value);
         if (!gtk_tree_model_iter_next(texts->model, &row))
             break;
     }
 }
 
 static void
-MeasureOnly(ColumnTexts *texts, const char *text, GtkTreeIter *)
+EstimateFirstText(ColumnTexts *texts, const char *text, GtkTreeIter *row, gpointer)
 {
-    texts->widest = MAX(texts->widest, MeasureText(FontLayout(texts->font), text));
+    EstimateOrMeasure(texts, text, row);
 }
 
-/* Of the first FIRST_TEXTS only the characters are noted, for the table
- * that a longer list then needs; a short one measures them at the end. */
+static void
+AppendLine(ColumnTexts *, const char *text, GtkTreeIter *, gpointer data)
+{
+    GString *lines = (GString *) data;
+
+    if (lines->len > 0)
+        g_string_append_c(lines, '\n');
+    g_string_append(lines, text);
+}
+
+/* The widest of a short column's texts: one paragraph each in one layout,
+ * each line as wide as the text would be alone. */
+static void
+MeasureFirstTexts(ColumnTexts *texts)
+{
+    GString *lines = g_string_new(NULL);
+    PangoLayout *layout = FontLayout(texts->font);
+    PangoRectangle logical;
+
+    TakeFirstTexts(texts, FIRST_TEXTS, AppendLine, lines);
+    pango_layout_set_single_paragraph_mode(layout, FALSE);
+    pango_layout_set_text(layout, lines->str, (int) lines->len);
+    for (GSList *line = pango_layout_get_lines(layout); line; line = line->next) {
+        pango_layout_line_get_extents((PangoLayoutLine *) line->data, NULL, &logical);
+        texts->widest = MAX(texts->widest, logical.x + logical.width);
+    }
+    g_string_free(lines, TRUE);
+}
+
+/* Of the first texts only the characters are noted, for the table that a
+ * longer list then needs; a short one measures them at the end. */
 gboolean
 NoteColumnText(ColumnTexts *texts, const char *text, GtkTreeIter *row)
 {
@@ -363,10 +418,10 @@ NoteColumnText(ColumnTexts *texts, const char *text, GtkTreeIter *row)
         return FALSE;
     if (texts->texts++ == 0)
         texts->firstRow = *row;
-    if (texts->texts <= FIRST_TEXTS)
+    if (texts->texts <= texts->noteFirst)
         return TRUE;
-    if (texts->texts == FIRST_TEXTS + 1)
-        TakeFirstTexts(texts, EstimateOrMeasure);
+    if (texts->texts == texts->noteFirst + 1)
+        TakeFirstTexts(texts, texts->noteFirst, EstimateFirstText, NULL);
     EstimateOrMeasure(texts, text, row);
     return TRUE;
 }
@@ -377,6 +432,12 @@ HasFewTexts(const ColumnTexts *texts)
     return texts->texts <= FIRST_TEXTS;
 }
 
+gboolean
+WidthsCanWait(const ColumnTexts *texts)
+{
+    return texts->texts <= texts->noteFirst;
+}
+
 /* The widest text's width in pixels: a short list's texts or the
  * candidates measured, the rest bounded by their estimates. */
 static gint
@@ -385,7 +446,9 @@ WidestText(ColumnTexts *texts)
     gint widest;
 
     if (HasFewTexts(texts))
-        TakeFirstTexts(texts, MeasureOnly);
+        MeasureFirstTexts(texts);
+    else if (WidthsCanWait(texts))
+        TakeFirstTexts(texts, texts->noteFirst, EstimateFirstText, NULL);
     widest = texts->widest;
     for (int i = 0; i < texts->candidates; i++) {
         gchar *text = NULL;
@@ -479,4 +542,66 @@ FitFixedColumnToText(GtkTreeView *view, int position, const char *text)
     CloseListFont(&font);
     if (width > gtk_tree_view_column_get_fixed_width(column))
         gtk_tree_view_column_set_fixed_width(column, width);
+}
+
+/* ------------------------------------------------------------------------
+ * Lists sized once they are shown
+ * ------------------------------------------------------------------------ */
+
+static gboolean
+ScrollsBothWays(GtkWidget *parent)
+{
+    GtkPolicyType across, down;
+
+    if (!parent || !GTK_IS_SCROLLED_WINDOW(parent))
+        return FALSE;
+    gtk_scrolled_window_get_policy(GTK_SCROLLED_WINDOW(parent), &across, &down);
+    return across != GTK_POLICY_NEVER && down != GTK_POLICY_NEVER;
+}
+
+/* The list was laid out while hidden, as it was then; it is laid out again
+ * at once, so that it has the rows and columns it is drawn with from the
+ * moment it is on screen. */
+static void
+OnFirstShown(GtkWidget *view, gpointer size)
+{
+    GtkAllocation allocation = view->allocation;
+    GtkRequisition request;
+
+    g_signal_handlers_disconnect_by_func(view, (gpointer) OnFirstShown, size);
+    ((void (*)(GtkTreeView *)) size)(GTK_TREE_VIEW(view));
+    gtk_widget_size_request(view, &request);
+    gtk_widget_size_allocate(view, &allocation);
+}
+
+gboolean
+SizeWhenShown(GtkTreeView *view, void (*size)(GtkTreeView *view))
+{
+    GList *columns;
+
+    if (GTK_WIDGET_MAPPED(view) || !ScrollsBothWays(gtk_widget_get_parent(GTK_WIDGET(view))))
+        return FALSE;
+    columns = gtk_tree_view_get_columns(view);
+    for (GList *c = columns; c; c = c->next)
+        gtk_tree_view_column_set_sizing(GTK_TREE_VIEW_COLUMN(c->data),
+                                        GTK_TREE_VIEW_COLUMN_FIXED);
+    g_list_free(columns);
+    gtk_tree_view_set_fixed_height_mode(view, TRUE);
+    g_signal_connect(view, "map", G_CALLBACK(OnFirstShown), (gpointer) size);
+    return TRUE;
+}
+
+/* The sizing that columns are made with, and rows measured anew: the
+ * toolkit forgets the sizes of fixed-height mode only through autosizing. */
+void
+MeasureEveryRow(GtkTreeView *view)
+{
+    GList *columns = gtk_tree_view_get_columns(view);
+
+    gtk_tree_view_set_fixed_height_mode(view, FALSE);
+    for (GList *c = columns; c; c = c->next)
+        gtk_tree_view_column_set_sizing(GTK_TREE_VIEW_COLUMN(c->data),
+                                        GTK_TREE_VIEW_COLUMN_GROW_ONLY);
+    g_list_free(columns);
+    gtk_tree_view_columns_autosize(view);
 }

@@ -31,6 +31,7 @@ typedef struct {
     ListFont *font;
     GtkTreeModel *model;
     int storeColumn;
+    gint noteFirst;       /* texts whose characters alone are noted as they come */
     gint texts;           /* noted so far */
     GtkTreeIter firstRow; /* the first one's */
     gint widest;          /* Pango units */
@@ -45,15 +46,20 @@ typedef struct {
 void OpenListFont(ListFont *font, GtkTreeView *view);
 void CloseListFont(ListFont *font);
 
-/* Starts noting the texts of store column `storeColumn` of `model`. */
+/* Starts noting the texts of store column `storeColumn` of `model`.  For a
+ * list whose widths `mayWait` until it is first shown, the first
+ * WAITING_TEXTS texts are only looked at, not estimated, as they come. */
 void StartColumnTexts(ColumnTexts *texts, ListFont *font, GtkTreeModel *model,
-                      int storeColumn);
+                      int storeColumn, gboolean mayWait);
 /* Takes a text of the column, in model row `row`, into its width.  False
  * for a text that is not plain ASCII: such rows may differ in height, and
  * the list must keep measuring every row. */
 gboolean NoteColumnText(ColumnTexts *texts, const char *text, GtkTreeIter *row);
 /* Whether the column has so few texts that each is measured on its own. */
 gboolean HasFewTexts(const ColumnTexts *texts);
+/* Whether nothing has been done for the column's widths yet but look at its
+ * texts: making them later, from the store, costs what it would now. */
+gboolean WidthsCanWait(const ColumnTexts *texts);
 
 /* Gives view column `position` the width of the texts noted for it. */
 void FitColumnToTexts(GtkTreeView *view, int position, ColumnTexts *texts);
@@ -64,5 +70,16 @@ void UseFixedRowHeights(GtkTreeView *view);
  * it whole; a text that may change the row's height sends the list back
  * to measuring every row. */
 void FitFixedColumnToText(GtkTreeView *view, int position, const char *text);
+
+/* A list on a page that is not shown is not drawn, and need not be sized
+ * until it is: in fixed-height mode with its columns as they are, the
+ * toolkit measures only one row of it.  `size` sizes it once it is first
+ * shown.  Only a list in a scrolled window, whose size does not change the
+ * window's, and not yet on screen, can wait: false for one that cannot,
+ * which is left as it was. */
+gboolean SizeWhenShown(GtkTreeView *view, void (*size)(GtkTreeView *view));
+/* For a list whose sizing waited: the toolkit measures every row, each
+ * column growing to its widest, as for a list never in fixed-height mode. */
+void MeasureEveryRow(GtkTreeView *view);
 
 #endif /* SCREEN_SELECTOR_WIDTHS_H */

@@ -8,6 +8,13 @@
  * one that is not a PNG, JPEG or BMP file, has more than PICTURE_MAX_PIXELS
  * pixels or more than PICTURE_MAX_BYTES bytes is left out, as a missing one
  * is.  The loader scales the others to the size that they are shown at.
+ *
+ * Decoding and scaling the banner is most of what a later dialog in the
+ * same process costs, so each of the two pictures is kept as fitted, one of
+ * each, and shown again while its path names the same file, unchanged: the
+ * same device and inode, size, and modification and change times.  Another
+ * path, or a file that changed, went or cannot be read, lets the kept
+ * picture go, and so does the end of the process.
  */
 #include "ScreenSelectorWindow.h"
 
@@ -45,6 +52,15 @@ typedef struct {
 } PictureFit;
 
 static const char *const plainFormats[] = { "png", "jpeg", "bmp" };
+
+/* A picture as it was last fitted, and the file it came from. */
+typedef struct {
+    gchar *path;
+    struct stat64 file;
+    GdkPixbuf *picture; /* null: none kept */
+} KeptPicture;
+
+static KeptPicture keptIcon, keptBanner;
 
 /* The picture's size within the box, its aspect ratio kept, never under one
  * pixel on a side. */
@@ -89,15 +105,14 @@ OnPictureSizePrepared(GdkPixbufLoader *loader, int width, int height, gpointer d
 
 /* O_NONBLOCK: opening a FIFO would wait for a writer.  What the path names
  * at the moment of opening is what is looked at, so nothing can be swapped
- * in between. */
+ * in between; *info is that file's. */
 static int
-OpenRegularFile(const char *path)
+OpenRegularFile(const char *path, struct stat64 *info)
 {
-    struct stat64 info;
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 
-    if (fd >= 0 && (FSTAT64(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-                    info.st_size > PICTURE_MAX_BYTES)) {
+    if (fd >= 0 && (FSTAT64(fd, info) != 0 || !S_ISREG(info->st_mode) ||
+                    info->st_size > PICTURE_MAX_BYTES)) {
         close(fd);
         fd = -1;
     }
@@ -127,22 +142,17 @@ FeedLoader(GdkPixbufLoader *loader, int fd)
     }
 }
 
-/* The picture at `path` fitted as `fit` says, or null. */
+/* The picture in the open file `fd` fitted as `fit` says, or null. */
 static GdkPixbuf *
-LoadPicture(const char *path, PictureFit *fit)
+DecodePicture(int fd, PictureFit *fit)
 {
-    int fd = OpenRegularFile(path);
-    GdkPixbufLoader *loader;
+    GdkPixbufLoader *loader = gdk_pixbuf_loader_new();
     GdkPixbuf *picture = NULL, *decoded;
     gboolean loaded;
 
-    if (fd < 0)
-        return NULL;
-    loader = gdk_pixbuf_loader_new();
     fit->accepted = FALSE;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnPictureSizePrepared), fit);
     loaded = FeedLoader(loader, fd);
-    close(fd);
     /* Closed in every case, since the loader warns when it is dropped
      * open; a small file is only looked at when it is closed. */
     loaded = gdk_pixbuf_loader_close(loader, NULL) && loaded && fit->accepted;
@@ -160,10 +170,69 @@ LoadPicture(const char *path, PictureFit *fit)
 }
 
 static void
+ForgetPicture(KeptPicture *kept)
+{
+    g_free(kept->path);
+    if (kept->picture)
+        g_object_unref(kept->picture);
+    memset(kept, 0, sizeof *kept);
+}
+
+/* The same file as the kept picture's, and not written to since: a file
+ * that is replaced or rewritten gets another inode or change time. */
+static gboolean
+IsKeptFile(const KeptPicture *kept, const char *path, const struct stat64 *file)
+{
+    return kept->picture && strcmp(kept->path, path) == 0 &&
+           kept->file.st_dev == file->st_dev && kept->file.st_ino == file->st_ino &&
+           kept->file.st_size == file->st_size &&
+           kept->file.st_mtim.tv_sec == file->st_mtim.tv_sec &&
+           kept->file.st_mtim.tv_nsec == file->st_mtim.tv_nsec &&
+           kept->file.st_ctim.tv_sec == file->st_ctim.tv_sec &&
+           kept->file.st_ctim.tv_nsec == file->st_ctim.tv_nsec;
+}
+
+/* The picture at `path` fitted as `fit` says, or null: the kept one while
+ * the file is unchanged, which then keeps the new one instead.  The caller
+ * owns a reference. */
+static GdkPixbuf *
+LoadPicture(const char *path, PictureFit *fit, KeptPicture *kept)
+{
+    struct stat64 file;
+    int fd = OpenRegularFile(path, &file);
+    GdkPixbuf *picture;
+
+    if (fd >= 0 && IsKeptFile(kept, path, &file)) {
+        close(fd);
+        return GDK_PIXBUF(g_object_ref(kept->picture));
+    }
+    ForgetPicture(kept);
+    if (fd < 0)
+        return NULL;
+    picture = DecodePicture(fd, fit);
+    close(fd);
+    if (picture) {
+        kept->path = g_strdup(path);
+        kept->file = file;
+        kept->picture = GDK_PIXBUF(g_object_ref(picture));
+    }
+    return picture;
+}
+
+/* The kept pictures go as the process ends, so that a process that shows
+ * one dialog holds no more at its end than it did before they were kept. */
+__attribute__((destructor)) static void
+ForgetKeptPictures(void)
+{
+    ForgetPicture(&keptIcon);
+    ForgetPicture(&keptBanner);
+}
+
+static void
 SetupIcon(GtkWindow *window, const char *iconPath)
 {
     PictureFit fit = { ICON_MAX_SIDE, ICON_MAX_SIDE, FALSE, FALSE, 0, 0 };
-    GdkPixbuf *icon = LoadPicture(iconPath, &fit);
+    GdkPixbuf *icon = LoadPicture(iconPath, &fit, &keptIcon);
 
     if (icon) {
         gtk_window_set_icon(window, icon);
@@ -175,7 +244,7 @@ static void
 SetupBanner(GtkImage *banner, const char *bannerPath)
 {
     PictureFit fit = { BANNER_WIDTH, BANNER_MAX_HEIGHT, TRUE, FALSE, 0, 0 };
-    GdkPixbuf *picture = LoadPicture(bannerPath, &fit);
+    GdkPixbuf *picture = LoadPicture(bannerPath, &fit, &keptBanner);
 
     if (picture) {
         gtk_image_set_from_pixbuf(banner, picture);

@@ -1,0 +1,15 @@
+/*
+ * ScreenSelectorTranslations.h: the library's own text domain.
+ */
+#ifndef SCREEN_SELECTOR_TRANSLATIONS_H
+#define SCREEN_SELECTOR_TRANSLATIONS_H
+
+/* The layout's labels in the person's language; the stock buttons follow
+ * it already through the toolkit's own catalogs.  The library's domain,
+ * bound to its catalogs, where one of its catalogs or of the host's default
+ * domain applies to the person's language; null elsewhere (C and English
+ * locales), where gettext would give every text back as it is and a bound
+ * domain would only make each of the process's gettext calls dearer. */
+const char *LibraryTextDomain(void);
+
+#endif /* SCREEN_SELECTOR_TRANSLATIONS_H */
