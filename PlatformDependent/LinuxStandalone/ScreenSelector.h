@@ -150,7 +150,11 @@ void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
  *    host does outside the call.  The host's locale (setlocale(LC_ALL,
  *    NULL), and the thread's) is back when the call returns, and before
  *    the host's exit handlers run when the process ends inside the call
- *    (Cancel, a callback's exit, a lost display).
+ *    (Cancel, a callback's exit, a lost display).  The library's text
+ *    domain, "screen-selector", is bound to its catalogs (share/locale of
+ *    its prefix, or locale/ beside its file) only where one applies to the
+ *    person's language, and is left bound; the host's default domain is
+ *    never changed.
  *  - X handlers: the X library's error and I/O handlers are the toolkit's
  *    while the dialog runs; the host's own are back when the call returns,
  *    and before the process ends inside it.
@@ -184,7 +188,10 @@ void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
  * pixels wide, its aspect kept, unless it would then be taller than 240:
  * then it is fitted within 576 x 240.  The icon is fitted within 256 x 256,
  * never enlarged.  A relative path is taken from the process's current
- * directory at the call. */
+ * directory at the call.  A later dialog shows the pictures fitted for the
+ * one before while the file at each path is unchanged (same file, size and
+ * times); a changed file is read again.  The library keeps at most one
+ * icon and one banner so, until the process ends. */
 
 /* Shows the dialog and runs it, in a window that fits the monitor's work
  * area: where a large font makes the pages wider or taller than the
