@@ -88,6 +88,15 @@ InnermostObject(LayoutScan *scan)
     return scan->open->len ? &g_array_index(scan->open, OpenObject, scan->open->len - 1) : NULL;
 }
 
+/* Whether the element being started is directly inside a `name` element. */
+static gboolean
+ParentElementIs(GMarkupParseContext *context, const char *name)
+{
+    const GSList *stack = g_markup_parse_context_get_element_stack(context);
+
+    return stack->next && strcmp((const char *) stack->next->data, name) == 0;
+}
+
 /* ---- Objects ------------------------------------------------------------ */
 
 /* A container adds what it holds as widgets; views take columns, and cell
@@ -136,15 +145,13 @@ static GType
 CheckObject(GMarkupParseContext *context, LayoutScan *scan, const gchar **names,
             const gchar **values, GError **error)
 {
-    const GSList *stack = g_markup_parse_context_get_element_stack(context);
     const gchar *className = Attribute(names, values, "class");
     GType type = className ? gtk_builder_get_type_from_name(scan->builder, className) : G_TYPE_INVALID;
     OpenObject *parent = InnermostObject(scan);
 
     if (type != G_TYPE_INVALID && (!g_type_is_a(type, G_TYPE_OBJECT) || G_TYPE_IS_ABSTRACT(type)))
         FailLayout(error, "class %s cannot have objects", className);
-    if (!parent || parent->type == G_TYPE_INVALID || !stack->next ||
-        strcmp((const char *) stack->next->data, "child") != 0)
+    if (!parent || parent->type == G_TYPE_INVALID || !ParentElementIs(context, "child"))
         return type;
     if (!g_type_is_a(parent->type, GTK_TYPE_BUILDABLE))
         FailLayout(error, "an object inside a %s, which takes none", g_type_name(parent->type));
@@ -170,10 +177,9 @@ static void
 CheckConstructor(GMarkupParseContext *context, LayoutScan *scan, const gchar *id,
                  const gchar *constructor, GError **error)
 {
-    const GSList *stack = g_markup_parse_context_get_element_stack(context);
     KnownObject *made = constructor ? (KnownObject *) g_hash_table_lookup(scan->ids, constructor)
                                     : NULL;
-    gboolean isChild = stack->next && strcmp((const char *) stack->next->data, "child") == 0;
+    gboolean isChild = ParentElementIs(context, "child");
     gpointer widget = GINT_TO_POINTER(UI_NO_WIDGET);
 
     if (!made || !id)
@@ -253,16 +259,13 @@ IsBuilderElement(const gchar *name)
 static void
 StartCustom(GMarkupParseContext *context, LayoutScan *scan, const gchar *name)
 {
-    const GSList *stack = g_markup_parse_context_get_element_stack(context);
     OpenObject *object = InnermostObject(scan);
+    gboolean managersUi = strcmp(name, "ui") == 0 && ParentElementIs(context, "object") &&
+                          object && object->known && object->known->uiWidgets;
 
     scan->custom = g_strdup(name);
     scan->customDepth = scan->depth;
-    scan->uiManager = strcmp(name, "ui") == 0 && stack->next &&
-                              strcmp((const char *) stack->next->data, "object") == 0 &&
-                              object && object->known && object->known->uiWidgets
-                          ? object->known
-                          : NULL;
+    scan->uiManager = managersUi ? object->known : NULL;
 }
 
 /* A UI manager names a top-level node by its name, its action or its
