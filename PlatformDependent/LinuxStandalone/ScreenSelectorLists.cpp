@@ -17,7 +17,6 @@ AppendTextColumn(GtkTreeView *view, const char *title, int storeColumn)
     gtk_tree_view_append_column(view, column);
 }
 
-
 /* ------------------------------------------------------------------------
  * Filling a list
  *
@@ -242,17 +241,23 @@ MoveCursorWithSelection(GtkTreeView *view)
                      G_CALLBACK(OnSelectionChanged), NULL);
 }
 
+gint
+PathRow(GtkTreePath *path)
+{
+    gint *indices = gtk_tree_path_get_indices(path);
+
+    return indices && gtk_tree_path_get_depth(path) > 0 ? indices[0] : -1;
+}
+
 gboolean
 GetCursorRow(GtkTreeView *view, gint *row)
 {
     GtkTreePath *cursor = NULL;
-    gint *indices;
 
     gtk_tree_view_get_cursor(view, &cursor, NULL);
     if (!cursor)
         return FALSE;
-    indices = gtk_tree_path_get_indices(cursor);
-    *row = indices && gtk_tree_path_get_depth(cursor) > 0 ? indices[0] : -1;
+    *row = PathRow(cursor);
     gtk_tree_path_free(cursor);
     return TRUE;
 }

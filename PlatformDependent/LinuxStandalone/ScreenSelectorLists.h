@@ -68,8 +68,10 @@ void HighlightRow(GtkTreeView *view, GtkListStore *store, GtkTreeIter *row);
  * highlighted is what OK hands over.  Once the list is loaded, so that the
  * host's current value stays without a cursor. */
 void MoveCursorWithSelection(GtkTreeView *view);
+/* The position of a list's row at `path`, or -1 for a path without one. */
+gint PathRow(GtkTreePath *path);
 /* False when the list has no cursor; otherwise *row is the cursor row's
- * position, or -1 for a path without one. */
+ * position (PathRow). */
 gboolean GetCursorRow(GtkTreeView *view, gint *row);
 
 #endif /* SCREEN_SELECTOR_LISTS_H */

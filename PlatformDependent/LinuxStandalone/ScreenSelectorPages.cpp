@@ -123,15 +123,6 @@ LoadInputList(void)
     FinishListFill(&fill);
 }
 
-/* The axis of a row activation, or -1 for a path without a row. */
-static gint
-ActivatedAxis(GtkTreePath *path)
-{
-    gint *indices = gtk_tree_path_get_indices(path);
-
-    return indices && gtk_tree_path_get_depth(path) >= 1 ? indices[0] : -1;
-}
-
 static gint
 GetInputColumnIndex(GtkTreeViewColumn *column)
 {
@@ -141,7 +132,7 @@ GetInputColumnIndex(GtkTreeViewColumn *column)
 gboolean
 ConfigureInputRow(GtkTreePath *path, GtkTreeViewColumn *column)
 {
-    gint index = ActivatedAxis(path);
+    gint index = PathRow(path); /* the axis: rows are the host's positions */
 
     if (index < 0) {
         puts("Invalid path!");
@@ -165,7 +156,7 @@ ReloadInputRow(GtkTreePath *path)
     if (!gtk_tree_model_get_iter(GTK_TREE_MODEL(store), &row, path))
         return;
     memset(&texts, 0, sizeof texts);
-    if (!ReadAxis(ActivatedAxis(path), &texts))
+    if (!ReadAxis(PathRow(path), &texts))
         return;
     ShownAxisTexts(&texts, shown, copies);
     gtk_list_store_set(store, &row, AXIS_NAME, shown[AXIS_NAME], AXIS_PRIMARY,
