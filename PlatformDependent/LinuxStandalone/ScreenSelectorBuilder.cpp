@@ -70,16 +70,24 @@ static const struct {
     { "qualityListStore", gtk_list_store_get_type },
 };
 
+/* A layout object of the class asked for, or null. */
+static GObject *
+LayoutObject(const char *id, GType type)
+{
+    GObject *object = gtk_builder_get_object(builder, id);
+
+    return object && G_TYPE_CHECK_INSTANCE_TYPE(object, type) ? object : NULL;
+}
+
 /* A truncated text parses without error but lacks objects; treat that as
  * a parse failure too. */
 static gboolean
 CheckRequiredObjects(GError **error)
 {
     for (size_t i = 0; i < G_N_ELEMENTS(requiredObjects); i++) {
-        GObject *object = gtk_builder_get_object(builder, requiredObjects[i].id);
         GType type = requiredObjects[i].type();
 
-        if (!object || !G_TYPE_CHECK_INSTANCE_TYPE(object, type))
+        if (!LayoutObject(requiredObjects[i].id, type))
             return FailLayout(error, "no object \"%s\" of class %s", requiredObjects[i].id,
                               g_type_name(type));
     }
@@ -420,9 +428,7 @@ ConnectLayoutSignals(const LayoutHandler *exports, size_t count)
 GtkWidget *
 LayoutWidget(const char *id, GType type)
 {
-    GObject *object = gtk_builder_get_object(builder, id);
-
-    return object && G_TYPE_CHECK_INSTANCE_TYPE(object, type) ? GTK_WIDGET(object) : NULL;
+    return GTK_WIDGET(LayoutObject(id, type));
 }
 
 /* After OK, after Cancel and after a layout that could not make a dialog,
