@@ -237,10 +237,10 @@ TextChars(const VelquinString *text)
 static gchar *
 MakeValidUtf8(const char *text)
 {
-    /* Room for one replacement, the common case of a single bad byte. */
-    GString *valid = g_string_sized_new(strlen(text) + 3);
-    const gchar *rest = text, *bad;
     gssize left = (gssize) strlen(text);
+    /* Room for one replacement, the common case of a single bad byte. */
+    GString *valid = g_string_sized_new((gsize) left + 3);
+    const gchar *rest = text, *bad;
 
     while (left > 0 && !g_utf8_validate(rest, left, &bad)) {
         g_string_append_len(valid, rest, bad - rest);
