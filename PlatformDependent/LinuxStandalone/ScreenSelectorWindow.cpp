@@ -28,6 +28,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+/* ------------------------------------------------------------------------
+ * Pictures from the host's paths
+ * ------------------------------------------------------------------------ */
+
 /* The banner is shown 576 pixels wide, the window's default width, unless
  * it would then be taller than 240: such a banner is fitted within 576 x
  * 240, which leaves the lists and buttons about 400 of the window's default
