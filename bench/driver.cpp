@@ -136,6 +136,27 @@ Host LaterDialogs()
     return { kTypical.axes, kTypical.resolutions, kTypical.qualities, kDialogs };
 }
 
+// The large lists that are compared with (b); `inputTab`: the "Input" tab
+// is timed too.
+struct LargeList {
+    const char *what;
+    Host host;
+    bool inputTab;
+};
+
+const std::vector<LargeList> &LargeLists()
+{
+    static const std::vector<LargeList> lists = {
+        { "200 axes", Axes(200), false },
+        { "1,000 axes", Axes(1000), false },
+        { "10,000 axes", Axes(10000), true },
+        { "100,000 resolutions", Resolutions(100000), false },
+        { "1,000,000 resolutions", Resolutions(1000000), false },
+        { "10,000 quality levels", Qualities(10000), false },
+    };
+    return lists;
+}
+
 // The input list stops at 10,000 axes; the resolution list has no limit.
 const std::vector<int> kAxisSizes = { 1000, 3000, 10000 };
 const std::vector<int> kResolutionSizes = { 1000, 10000, 100000, 1000000 };
@@ -183,9 +204,10 @@ Args CommandFor(const Variant &variant)
 // Each library variant that is compared with (b), and (b) itself.
 std::vector<Host> ComparedHosts()
 {
-    return { kTypical,          LaterDialogs(),         Axes(200),
-             Axes(1000),        Axes(10000),            Resolutions(100000),
-             Resolutions(1000000), Qualities(10000) };
+    std::vector<Host> hosts = { kTypical, LaterDialogs() };
+    for (const LargeList &list : LargeLists())
+        hosts.push_back(list.host);
+    return hosts;
 }
 
 bool IsCompared(Host host)
@@ -531,22 +553,9 @@ void PrintLaterDialogs()
 
 void PrintScale()
 {
-    struct {
-        const char *what;
-        Host host;
-        bool inputTab;
-    } cases[] = {
-        { "200 axes", Axes(200), false },
-        { "1,000 axes", Axes(1000), false },
-        { "10,000 axes", Axes(10000), true },
-        { "100,000 resolutions", Resolutions(100000), false },
-        { "1,000,000 resolutions", Resolutions(1000000), false },
-        { "10,000 quality levels", Qualities(10000), false },
-    };
-
     printf("Large lists, against (b) with the same rows:\n\n");
     printf("| case | library | (b) | library/(b) |\n|---|---:|---:|---:|\n");
-    for (const auto &c : cases) {
+    for (const LargeList &c : LargeLists()) {
         std::string what = c.what;
         PrintCompareRow(what + ": first frame", c.host, "frame_ms", "ms");
         PrintCompareRow(what + ": ready", c.host, "ready_ms", "ms");
@@ -632,17 +641,6 @@ void PrintInstructionRow(const std::string &what, Host host, const std::string &
 
 void PrintInstructions()
 {
-    struct {
-        const char *what;
-        Host host;
-    } lists[] = {
-        { "200 axes", Axes(200) },
-        { "1,000 axes", Axes(1000) },
-        { "10,000 axes", Axes(10000) },
-        { "100,000 resolutions", Resolutions(100000) },
-        { "1,000,000 resolutions", Resolutions(1000000) },
-        { "10,000 quality levels", Qualities(10000) },
-    };
     const Host axes = Axes(10000);
     std::map<std::string, double> &lib = counts[Library(axes).Key()],
                                   &kit = counts[Toolkit(axes).Key()];
@@ -660,7 +658,7 @@ void PrintInstructions()
         PrintInstructionRow("typical, " + Ordinal(d) + " dialog: ready", LaterDialogs(),
                             Later("ready", d));
     }
-    for (const auto &l : lists) {
+    for (const LargeList &l : LargeLists()) {
         std::string what = l.what;
         PrintInstructionRow(what + ": first frame", l.host, "frame");
         PrintInstructionRow(what + ": ready", l.host, "ready");
