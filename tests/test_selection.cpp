@@ -84,22 +84,19 @@ TEST(ChoiceThroughTheSelection, TheSelectedRowIsHandedOver)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Transcript run = RunChild([&c] {
-            setenv("GTK_MODULES", "gail", 1);
-            ThreeOfEach();
-            Library lib = OpenLibrary();
-            RegisterHost(lib);
-            RunScript({ WaitForDialog(), Do([&c] {
-                            Fact("loaded.cursors", std::to_string(CursorRow(View("resolutionList"))) +
-                                                       " " +
-                                                       std::to_string(CursorRow(View("qualityList"))));
-                            c.choose();
-                            ReportChoice("resolutionList");
-                            ReportChoice("qualityList");
-                            Click("playButton");
-                        }) });
-            OpenDialog(lib);
-        });
+        Transcript run = RunOneDialog(
+            [] {
+                setenv("GTK_MODULES", "gail", 1);
+                ThreeOfEach();
+            },
+            0,
+            [&c] {
+                Fact("loaded.cursors", std::to_string(CursorRow(View("resolutionList"))) + " " +
+                                           std::to_string(CursorRow(View("qualityList"))));
+                c.choose();
+                ReportChoice("resolutionList");
+                ReportChoice("qualityList");
+            });
         ASSERT_EQ(run.status, 0) << run.Fact("timeout");
         EXPECT_FALSE(run.HasFact("error")) << run.Fact("error");
         EXPECT_EQ(run.Fact("loaded.cursors"), "-1 -1");
