@@ -268,8 +268,7 @@ void HostThatThrows(const char *from)
     bool left = LayoutWindowsLeft() > 0 || (DialogXid() && XWindowExists(DialogXid()));
     Fact("windowLeft", left ? "1" : "0");
     throwFrom = "";
-    RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
-    OpenDialog(lib);
+    ShowDialogThenOK(lib, 0, {});
 }
 
 // ---- A second copy of the library -------------------------------------------
@@ -373,11 +372,7 @@ const std::vector<GuestRow> &Rows()
               };
               Library lib = OpenLibrary();
               RegisterHost(lib);
-              RunScript({ WaitForDialog(), Do([] {
-                              Fact("label", LabelText("screenResolutionLabel"));
-                              Click("playButton");
-                          }) });
-              OpenDialog(lib);
+              ShowDialogThenOK(lib, 0, [] { Fact("label", LabelText("screenResolutionLabel")); });
               ReportNumbers("after");
           },
           [](const Transcript &run) {
@@ -413,8 +408,7 @@ const std::vector<GuestRow> &Rows()
               Library lib = OpenLibrary();
               RegisterHost(lib);
               for (int dialog = 0; dialog < 2; dialog++) {
-                  RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
-                  OpenDialog(lib);
+                  ShowDialogThenOK(lib, 0, {});
                   ReportXHandlers();
               }
               ProvokeBadWindowOnOwnConnection();
@@ -503,8 +497,7 @@ const std::vector<GuestRow> &Rows()
               UseTypicalHost();
               Library lib = OpenLibrary();
               RegisterHost(lib);
-              RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
-              OpenDialog(lib);
+              ShowDialogThenOK(lib, 0, {});
               fflush(stdout);
               pid_t child = fork();
               if (child == 0) {
@@ -518,8 +511,7 @@ const std::vector<GuestRow> &Rows()
               int status = -1;
               waitpid(child, &status, 0);
               Fact("forkStatus", std::to_string(status));
-              RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
-              OpenDialog(lib);
+              ShowDialogThenOK(lib, 0, {});
           },
           [](const Transcript &run) {
               ExpectExit(run, 0);
@@ -591,14 +583,12 @@ const std::vector<GuestRow> &Rows()
               UseTypicalHost();
               Library lib = OpenLibrary();
               RegisterHost(lib);
-              RunScript({ WaitForDialog(), Do([] {
-                              GtkWidget *window = Widget("screenSelectorWindow");
-                              Fact("windowWidth", std::to_string(window->allocation.width));
-                              Fact("okOnScreen", OnScreen(Widget("playButton")));
-                              Fact("cancelOnScreen", OnScreen(Widget("quitButton")));
-                              Click("playButton");
-                          }) });
-              OpenDialog(lib);
+              ShowDialogThenOK(lib, 0, [] {
+                  GtkWidget *window = Widget("screenSelectorWindow");
+                  Fact("windowWidth", std::to_string(window->allocation.width));
+                  Fact("okOnScreen", OnScreen(Widget("playButton")));
+                  Fact("cancelOnScreen", OnScreen(Widget("quitButton")));
+              });
           },
           [](const Transcript &run) {
               ExpectExit(run, 0);
