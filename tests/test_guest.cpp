@@ -286,6 +286,20 @@ void OpenAnotherCopyFirst()
     unlink(path);
 }
 
+// The typical host's dialog, with another copy opened first, and `keys`
+// typed into it, which must end it.
+std::function<void()> AnotherCopyFirstThenKeys(const char *keys)
+{
+    return [keys] {
+        OpenAnotherCopyFirst();
+        UseTypicalHost();
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        RunScript({ WaitForDialog(), Do([keys] { SendKeys(keys); }), Forever }, 10);
+        OpenDialog(lib);
+    };
+}
+
 // ---- A large font on a small screen ------------------------------------------
 
 // An X server of 800 x 600 for the child, which points DISPLAY at it; the
@@ -547,28 +561,14 @@ const std::vector<GuestRow> &Rows()
           } },
         // A second copy of the library first in the lookup order.
         { "another copy of the library loaded globally first: Return presses OK",
-          [] {
-              OpenAnotherCopyFirst();
-              UseTypicalHost();
-              Library lib = OpenLibrary();
-              RegisterHost(lib);
-              RunScript({ WaitForDialog(), Do([] { SendKeys("Return"); }), Forever }, 10);
-              OpenDialog(lib);
-          },
+          AnotherCopyFirstThenKeys("Return"),
           [](const Transcript &run) {
               ExpectExit(run, 0);
               EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
               EXPECT_EQ(run.CallsOf("SetSelectedResolution"), Lines{ "800 600 0" });
           } },
         { "another copy of the library loaded globally first: Escape cancels",
-          [] {
-              OpenAnotherCopyFirst();
-              UseTypicalHost();
-              Library lib = OpenLibrary();
-              RegisterHost(lib);
-              RunScript({ WaitForDialog(), Do([] { SendKeys("Escape"); }), Forever }, 10);
-              OpenDialog(lib);
-          },
+          AnotherCopyFirstThenKeys("Escape"),
           [](const Transcript &run) {
               ExpectExit(run, 0);
               EXPECT_EQ(run.CallsOf("Result"), Lines{});
