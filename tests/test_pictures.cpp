@@ -67,19 +67,29 @@ std::string PixbufSize(GdkPixbuf *picture)
                    : "none";
 }
 
+// The shown dialog's banner and icon, or null.
+GdkPixbuf *ShownBanner()
+{
+    GtkImage *image = GTK_IMAGE(Widget("bannerImage"));
+    return gtk_image_get_storage_type(image) == GTK_IMAGE_PIXBUF ? gtk_image_get_pixbuf(image)
+                                                                  : nullptr;
+}
+
+GdkPixbuf *ShownIcon()
+{
+    return gtk_window_get_icon(GTK_WINDOW(Widget("screenSelectorWindow")));
+}
+
 // What became of the pictures: the icon and banner sizes, and whether the
 // window still holds OK.
 void ReportPictures()
 {
     GtkWidget *window = Widget("screenSelectorWindow");
-    GtkImage *image = GTK_IMAGE(Widget("bannerImage"));
     GtkWidget *ok = Widget("playButton");
     int x = 0, y = 0;
-    Fact("icon", PixbufSize(gtk_window_get_icon(GTK_WINDOW(window))));
+    Fact("icon", PixbufSize(ShownIcon()));
     Fact("wmIcon", WindowManagerIcon());
-    Fact("banner", PixbufSize(gtk_image_get_storage_type(image) == GTK_IMAGE_PIXBUF
-                                  ? gtk_image_get_pixbuf(image)
-                                  : nullptr));
+    Fact("banner", PixbufSize(ShownBanner()));
     Fact("windowHeight", std::to_string(window->allocation.height));
     gtk_widget_translate_coordinates(ok, window, 0, ok->allocation.height, &x, &y);
     Fact("okInside", y <= window->allocation.height ? "yes" : "no");
@@ -258,18 +268,6 @@ std::string Describe(GdkPixbuf *picture)
     snprintf(text, sizeof text, "%dx%d #%02x%02x%02x", gdk_pixbuf_get_width(picture),
              gdk_pixbuf_get_height(picture), p[0], p[1], p[2]);
     return text;
-}
-
-GdkPixbuf *ShownBanner()
-{
-    GtkImage *image = GTK_IMAGE(Widget("bannerImage"));
-    return gtk_image_get_storage_type(image) == GTK_IMAGE_PIXBUF ? gtk_image_get_pixbuf(image)
-                                                                  : nullptr;
-}
-
-GdkPixbuf *ShownIcon()
-{
-    return gtk_window_get_icon(GTK_WINDOW(Widget("screenSelectorWindow")));
 }
 
 // The first dialog's pictures, cleared when they are finalized.
