@@ -95,15 +95,16 @@ void ReportPictures()
     Fact("okInside", y <= window->allocation.height ? "yes" : "no");
 }
 
-// Opens one dialog with the two pictures, reports them, presses OK and
-// reports the child's peak memory.
-Transcript ShowPictures(const std::string &icon, const std::string &banner)
+// Opens one dialog with `path` as its icon or as its banner, reports the
+// pictures, presses OK and reports the child's peak memory.
+Transcript ShowPicture(const std::string &path, bool asIcon)
 {
-    return RunChild([&icon, &banner] {
+    return RunChild([&path, asIcon] {
         alarm(40);  // a picture that blocks must not hang the suite
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        ShowDialogThenOK(lib, 0, ReportPictures, "Pictures", icon, banner);
+        ShowDialogThenOK(lib, 0, ReportPictures, "Pictures", asIcon ? path : "",
+                         asIcon ? "" : path);
         Fact("peak", std::to_string(PeakResidentBytes()));
     });
 }
@@ -134,7 +135,7 @@ Transcript ShowPictureCase(const PictureCase &c, bool asIcon)
 {
     std::string path = c.write();
     EXPECT_FALSE(path.empty()) << "the picture could not be written";
-    Transcript run = ShowPictures(asIcon ? path : "", asIcon ? "" : path);
+    Transcript run = ShowPicture(path, asIcon);
     unlink(path.c_str());
     ExpectDialogEndedWithOK(run);
     EXPECT_LT(NumberFact(run, "peak"), kPeakBound);
@@ -220,7 +221,7 @@ TEST(Pictures, PathsThatAreNotRegularFilesAreMissingPictures)
     for (const auto &path : paths) {
         for (bool asIcon : { true, false }) {
             SCOPED_TRACE(std::string(path.first) + (asIcon ? " as the icon" : " as the banner"));
-            Transcript run = ShowPictures(asIcon ? path.second : "", asIcon ? "" : path.second);
+            Transcript run = ShowPicture(path.second, asIcon);
             ExpectDialogEndedWithOK(run);
             EXPECT_EQ(run.Fact("icon"), "none");
             EXPECT_EQ(run.Fact("banner"), "none");
