@@ -54,12 +54,12 @@ Lines Split(const std::string &joined)
     return parts;
 }
 
-// One dialog of the typical host in the German locale with `language` for
-// LANGUAGE; its labels as facts.
-Transcript LabelsIn(const char *language)
+// One dialog of the typical host in the locale `lang` (German unless
+// given) with `language` for LANGUAGE; its labels as facts.
+Transcript LabelsIn(const char *language, const char *lang = "de_DE.UTF-8")
 {
-    return RunChild([language] {
-        InLanguage("de_DE.UTF-8", language);
+    return RunChild([language, lang] {
+        InLanguage(lang, language);
         UseTypicalHost();
         ReportLabelsAndOk(OpenLibrary());
     });
@@ -83,11 +83,7 @@ TEST(Language, EveryLabelInGermanUnderLanguageDe)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Transcript run = RunChild([&c] {
-            InLanguage(c.lang, c.language);
-            UseTypicalHost();
-            ReportLabelsAndOk(OpenLibrary());
-        });
+        Transcript run = LabelsIn(c.language, c.lang);
         ASSERT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.Fact("labels"), c.labels);
         // The host's own text domain is left alone.
