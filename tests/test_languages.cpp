@@ -54,6 +54,13 @@ Lines Split(const std::string &joined)
     return parts;
 }
 
+// The first of the labels that ReportLabels reported: the resolution frame's.
+std::string FrameLabel(const Transcript &run)
+{
+    const std::string labels = run.Fact("labels");
+    return labels.substr(0, labels.find('|'));
+}
+
 // One dialog of the typical host in the locale `lang` (German unless
 // given) with `language` for LANGUAGE; its labels as facts.
 Transcript LabelsIn(const char *language, const char *lang = "de_DE.UTF-8")
@@ -129,8 +136,7 @@ TEST(Language, EveryFormOfALanguageNameFindsItsCatalog)
         SCOPED_TRACE(language);
         Transcript run = LabelsIn(language);
         ASSERT_EQ(run.status, 0) << run.errors;
-        const std::string labels = run.Fact("labels");
-        EXPECT_EQ(labels.substr(0, labels.find('|')), expected);
+        EXPECT_EQ(FrameLabel(run), expected);
     }
 }
 
@@ -227,8 +233,7 @@ TEST(Language, AnInstalledLibraryFindsTheInstalledCatalogs)
         std::string remove = std::string("rm -rf '") + prefix + "'";
         EXPECT_EQ(system(remove.c_str()), 0);
         ASSERT_EQ(run.status, 0) << run.Fact("error") << run.errors;
-        const std::string labels = run.Fact("labels");
-        EXPECT_EQ(labels.substr(0, labels.find('|')), c.frameLabel);
+        EXPECT_EQ(FrameLabel(run), c.frameLabel);
     }
 }
 
