@@ -66,11 +66,7 @@ int main(int argc, char **argv)
 #endif
     void *gtk3 = BringOtherToolkit(argv[2]);
 
-    void *library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        printf("#error=%s\n", dlerror());
-        return 2;
-    }
+    void *library = RequireLibrary(argv[1]);
     auto load = (decltype(&LoadScreenSelectorWindow)) RequireSymbol(library, "LoadScreenSelectorWindow");
     RegisterFixedHost(library, 200);
 

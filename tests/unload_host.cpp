@@ -18,11 +18,7 @@ namespace {
 
 bool ShowOneDialog(const char *path)
 {
-    void *library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        printf("#error=%s\n", dlerror());
-        exit(2);
-    }
+    void *library = RequireLibrary(path);
     auto load = (decltype(&LoadScreenSelectorWindow)) RequireSymbol(library, "LoadScreenSelectorWindow");
 
     RegisterFixedHost(library, 200);
