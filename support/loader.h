@@ -115,3 +115,18 @@ static inline void RegisterFixedHost(void *library, unsigned ms)
           SetSelectedQualityLevel);
     timeoutAdd(ms, PressOK, nullptr);
 }
+
+// One dialog titled `title` for the fixed host, which OK ends after 200
+// ms; prints "@Result <0|1>" and returns the entry point's result.
+static inline bool ShowFixedDialog(void *library, const char *title)
+{
+    auto load = (decltype(&LoadScreenSelectorWindow)) RequireSymbol(library, "LoadScreenSelectorWindow");
+    VelquinString titleText = { title }, none = { "" };
+
+    RegisterFixedHost(library, 200);
+    fflush(stdout);
+    bool result = load(library, &titleText, &none, &none);
+    fflush(stdout);
+    printf("@Result %d\n", result ? 1 : 0);
+    return result;
+}

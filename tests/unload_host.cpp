@@ -19,13 +19,7 @@ namespace {
 bool ShowOneDialog(const char *path)
 {
     void *library = RequireLibrary(path);
-    auto load = (decltype(&LoadScreenSelectorWindow)) RequireSymbol(library, "LoadScreenSelectorWindow");
-
-    RegisterFixedHost(library, 200);
-    VelquinString title = { "Unloading host" }, none = { "" };
-    fflush(stdout);
-    bool result = load(library, &title, &none, &none);
-    printf("@Result %d\n", result ? 1 : 0);
+    bool result = ShowFixedDialog(library, "Unloading host");
     printf("#closed=%d\n", dlclose(library));
     fflush(stdout);
     return result;
