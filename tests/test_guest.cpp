@@ -4,6 +4,7 @@
 // C++ exceptions, a second copy of the library, a large font on a small
 // screen).  Each row runs its host in a child and checks that the process
 // is left as the host had it, or that the call says why it cannot run.
+#include "loader.h"
 #include "rig.h"
 
 #include <gtest/gtest.h>  // before X11, whose macros clash with it
@@ -127,27 +128,14 @@ std::function<void()> OtherToolkitHost(const char *mode)
 }
 
 // A host whose quality setter ends the process, as a player that restarts
-// itself with the new settings does.
-void NoAxis(int32_t, char *name, char *, char *)
-{
-    name[0] = '\0';
-}
-VelquinBool NoChange(int32_t, VelquinBool)
-{
-    return 0;
-}
+// itself with the new settings does: no axes and no resolutions, and the
+// fixed host's quality levels Low (current) and High.
 const VelquinResolutionList *NoResolutions()
 {
     return nullptr;
 }
 void NoSelectedResolution(int32_t *, int32_t *, VelquinBool *) {}
 void IgnoreResolution(int32_t, int32_t, VelquinBool) {}
-const VelquinStringList *TwoLevels()
-{
-    static const VelquinString names[] = { { "Low" }, { "High" } };
-    static const VelquinStringList list = { names, names + 2 };
-    return &list;
-}
 int32_t FirstLevel()
 {
     return 0;
@@ -159,8 +147,9 @@ void ExitOnLevel(int32_t)
 
 void RegisterExitingHost(const Library &lib)
 {
-    lib.setup(NoAxis, NoChange, NoResolutions, NoSelectedResolution, IgnoreResolution, TwoLevels,
-              FirstLevel, ExitOnLevel);
+    lib.setup(fixed_host::GetAxisDescription, fixed_host::ConfigureAxis, NoResolutions,
+              NoSelectedResolution, IgnoreResolution, fixed_host::GetQualityLevels, FirstLevel,
+              ExitOnLevel);
 }
 
 const char otherToolkitLine[] =
