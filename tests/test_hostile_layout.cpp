@@ -64,6 +64,14 @@ std::string IntoInputPage(const std::string &text, const std::string &children)
     return IntoObject(text, "vbox3", children);
 }
 
+// A box of `count` labels on the input page.
+std::string WithLabelsInOneBox(const std::string &text, int count)
+{
+    return IntoInputPage(text, "<child><object class=\"GtkVBox\">" +
+                                   Repeat("<child><object class=\"GtkLabel\"/></child>", count) +
+                                   "</object></child>");
+}
+
 // Gives the child element around the object `id` the child type `type`.
 std::string WithChildType(std::string text, const std::string &id, const std::string &type)
 {
@@ -306,19 +314,11 @@ const std::vector<Row> kRows = {
       },
       Expect::Refused, "elements nested more than" },
     { "H: 200,000 labels in one box",
-      [](const std::string &ui) {
-          return IntoInputPage(ui, "<child><object class=\"GtkVBox\">" +
-                                       Repeat("<child><object class=\"GtkLabel\"/></child>", 200000) +
-                                       "</object></child>");
-      },
-      Expect::Refused, "the text is longer than" },
+      [](const std::string &ui) { return WithLabelsInOneBox(ui, 200000); }, Expect::Refused,
+      "the text is longer than" },
     { "H: 20,000 labels in one box",
-      [](const std::string &ui) {
-          return IntoInputPage(ui, "<child><object class=\"GtkVBox\">" +
-                                       Repeat("<child><object class=\"GtkLabel\"/></child>", 20000) +
-                                       "</object></child>");
-      },
-      Expect::Refused, "more than" },
+      [](const std::string &ui) { return WithLabelsInOneBox(ui, 20000); }, Expect::Refused,
+      "more than" },
 
     // I: texts on which the builder aborts the process, or builds a window
     // without the dialog's own controls in it.
