@@ -86,6 +86,12 @@ std::string After(const std::string &text, const std::string &anchor, const std:
     return Replace(text, anchor, anchor + what);
 }
 
+// The built-in layout's store column `name`, of text.
+std::string TextColumn(const std::string &name)
+{
+    return "<!-- column-name " + name + " -->      <column type=\"gchararray\"/>";
+}
+
 // A GtkUIManager "uim" before the window, with the given <ui> texts.
 std::string WithUiManager(const std::string &text, const std::string &ui)
 {
@@ -144,26 +150,22 @@ const std::vector<Row> kRows = {
     // A: store columns of another kind than the code writes.
     { "A: a quality column of an object type",
       [](const std::string &ui) {
-          return Replace(ui, "<!-- column-name quality -->      <column type=\"gchararray\"/>",
-                         "<column type=\"GdkPixbuf\"/>");
+          return Replace(ui, TextColumn("quality"), "<column type=\"GdkPixbuf\"/>");
       },
       Expect::Refused, "column 0 of store \"qualityListStore\" is not of type gchararray" },
     { "A: a resolution column of a boxed type",
       [](const std::string &ui) {
-          return Replace(ui, "<!-- column-name resolution -->      <column type=\"gchararray\"/>",
-                         "<column type=\"GtkRequisition\"/>");
+          return Replace(ui, TextColumn("resolution"), "<column type=\"GtkRequisition\"/>");
       },
       Expect::Refused, "column 0 of store \"resolutionListStore\" is not of type gchararray" },
     { "A: an unknown column type",
       [](const std::string &ui) {
-          return Replace(ui, "<!-- column-name quality -->      <column type=\"gchararray\"/>",
-                         "<column type=\"NoSuchType\"/>");
+          return Replace(ui, TextColumn("quality"), "<column type=\"NoSuchType\"/>");
       },
       Expect::Refused, "a store column of unknown type NoSuchType" },
     { "A: too few input columns",
       [](const std::string &ui) {
-          return Replace(ui, "<!-- column-name Secondary -->      <column type=\"gchararray\"/>",
-                         "");
+          return Replace(ui, TextColumn("Secondary"), "");
       },
       Expect::Refused, "store \"inputListStore\" needs 3 columns" },
 
