@@ -180,7 +180,7 @@ TEST(Language, TheHostsOwnCatalogLeavesTheLabelsAlone)
         UseTypicalHost();
         ReportLabelsAndOk(OpenLibrary());
     });
-    EXPECT_EQ(system((std::string("rm -rf '") + folder + "'").c_str()), 0);
+    RemoveFolder(folder);
     ASSERT_EQ(run.status, 0) << run.errors;
     ASSERT_EQ(run.Fact("hostTranslation"), "Enigo") << "the host's catalog is not read";
     EXPECT_EQ(run.Fact("labels"), kEnglish);
@@ -230,8 +230,7 @@ TEST(Language, AnInstalledLibraryFindsTheInstalledCatalogs)
             UseTypicalHost();
             ReportLabelsAndOk(OpenLibraryFile(library.c_str()));
         });
-        std::string remove = std::string("rm -rf '") + prefix + "'";
-        EXPECT_EQ(system(remove.c_str()), 0);
+        RemoveFolder(prefix);
         ASSERT_EQ(run.status, 0) << run.Fact("error") << run.errors;
         EXPECT_EQ(FrameLabel(run), c.frameLabel);
     }

@@ -389,8 +389,7 @@ TEST(Pictures, ALaterDialogShowsTheSamePicturesWhileTheirFilesAreUnchanged)
             // A third dialog without pictures lets go of any kept one.
             ShowAndReport(lib, 3, "", "");
         });
-        std::string remove = std::string("rm -rf '") + folder + "'";
-        EXPECT_EQ(system(remove.c_str()), 0);
+        RemoveFolder(folder);
         ASSERT_EQ(run.status, 0) << run.errors;
         ASSERT_FALSE(run.HasFact("error")) << run.Fact("error");
         EXPECT_EQ(run.Fact("banner.1"), "576x150 #3060a0");
