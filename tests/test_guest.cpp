@@ -351,6 +351,14 @@ std::function<void()> EndedInsideTheCall(void (*ending)(const Library &))
     };
 }
 
+// The call refused with its line, GTK+ 3 being in the process.
+void ExpectOtherToolkitRefused(const Transcript &run)
+{
+    ExpectExit(run, 0);
+    EXPECT_EQ(run.CallsOf("Result"), Lines{ "0" });
+    EXPECT_EQ(run.output, Lines{ otherToolkitLine });
+}
+
 void ExpectHostsStateAtExit(const Transcript &run, int status)
 {
     ExpectExit(run, status);
@@ -425,30 +433,20 @@ const std::vector<GuestRow> &Rows()
         // GTK+ 3 in the process: refused before either toolkit is touched.
         { "GTK+ 3 linked by the host", OtherToolkitHost("linked"),
           [](const Transcript &run) {
-              ExpectExit(run, 0);
-              EXPECT_EQ(run.CallsOf("Result"), Lines{ "0" });
-              EXPECT_EQ(run.output, Lines{ otherToolkitLine });
+              ExpectOtherToolkitRefused(run);
               EXPECT_EQ(run.Fact("gtk3Started"), "0");
           } },
         { "GTK+ 3 linked and started by the host", OtherToolkitHost("linked-started"),
-          [](const Transcript &run) {
-              ExpectExit(run, 0);
-              EXPECT_EQ(run.CallsOf("Result"), Lines{ "0" });
-              EXPECT_EQ(run.output, Lines{ otherToolkitLine });
-          } },
+          ExpectOtherToolkitRefused },
         { "GTK+ 3 opened into the global scope", OtherToolkitHost("global"),
           [](const Transcript &run) {
-              ExpectExit(run, 0);
-              EXPECT_EQ(run.CallsOf("Result"), Lines{ "0" });
-              EXPECT_EQ(run.output, Lines{ otherToolkitLine });
+              ExpectOtherToolkitRefused(run);
               EXPECT_EQ(run.Fact("gtk3Started"), "0");
           } },
         { "GTK+ 3 opened privately and started", OtherToolkitHost("local-started"),
           [](const Transcript &run) {
-              ExpectExit(run, 0);
+              ExpectOtherToolkitRefused(run);
               EXPECT_EQ(run.Fact("gtk3Init"), "1");
-              EXPECT_EQ(run.CallsOf("Result"), Lines{ "0" });
-              EXPECT_EQ(run.output, Lines{ otherToolkitLine });
           } },
         { "GTK+ 3 opened privately and never started: no conflict", OtherToolkitHost("local"),
           [](const Transcript &run) {
