@@ -122,11 +122,7 @@ Library OpenLibraryFile(const char *path, int flags)
 {
     Library lib;
 
-    lib.handle = dlopen(path, flags);
-    if (!lib.handle) {
-        printf("#error=%s\n", dlerror());
-        exit(2);
-    }
+    lib.handle = RequireLibrary(path, flags);
     lib.ui = (const char **) RequireSymbol(lib.handle, "ScreenSelectorUI");
     lib.setup = (decltype(lib.setup)) RequireSymbol(lib.handle, "SetupVelquinCallbacks");
     lib.load = (decltype(lib.load)) RequireSymbol(lib.handle, "LoadScreenSelectorWindow");

@@ -1,6 +1,6 @@
-// Looking up the library's exports, for every host of the tests, those that
-// link nothing but the loader included; and the fixed settings of such a
-// host.  Header only.
+// Opening the library and looking up its exports, for every host of the
+// tests, those that link nothing but the loader included; and the fixed
+// settings of such a host.  Header only.
 #pragma once
 
 #include "ScreenSelector.h"
@@ -19,6 +19,18 @@ static inline void *RequireSymbol(void *handle, const char *name)
         exit(2);
     }
     return address;
+}
+
+// The handle of the library file `path`, dlopen()ed with `flags`; when it
+// does not open, prints "#error=..." and ends the process with status 2.
+static inline void *RequireLibrary(const char *path, int flags = RTLD_NOW | RTLD_LOCAL)
+{
+    void *library = dlopen(path, flags);
+    if (!library) {
+        printf("#error=%s\n", dlerror());
+        exit(2);
+    }
+    return library;
 }
 
 // ---- A host of fixed settings that links nothing but the loader ------------
@@ -102,4 +114,19 @@ static inline void RegisterFixedHost(void *library, unsigned ms)
           SetSelectedResolution, GetQualityLevels, GetSelectedQualityLevel,
           SetSelectedQualityLevel);
     timeoutAdd(ms, PressOK, nullptr);
+}
+
+// One dialog titled `title` for the fixed host, which OK ends after 200
+// ms; prints "@Result <0|1>" and returns the entry point's result.
+static inline bool ShowFixedDialog(void *library, const char *title)
+{
+    auto load = (decltype(&LoadScreenSelectorWindow)) RequireSymbol(library, "LoadScreenSelectorWindow");
+    VelquinString titleText = { title }, none = { "" };
+
+    RegisterFixedHost(library, 200);
+    fflush(stdout);
+    bool result = load(library, &titleText, &none, &none);
+    fflush(stdout);
+    printf("@Result %d\n", result ? 1 : 0);
+    return result;
 }

@@ -151,3 +151,9 @@ void ExpectDialogEndedWithOK(const Transcript &run)
     EXPECT_EQ(run.errors.find("WARNING"), std::string::npos) << run.errors;
     EXPECT_EQ(run.errors.find("CRITICAL"), std::string::npos) << run.errors;
 }
+
+void RemoveFolder(const std::string &path)
+{
+    std::string command = "rm -rf '" + path + "'";
+    EXPECT_EQ(system(command.c_str()), 0) << command;
+}

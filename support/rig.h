@@ -52,3 +52,7 @@ Lines TypicalSetupCalls(const Lines &more = {});
 // true, with only the start-up lines on standard output and no toolkit
 // warning on standard error.
 void ExpectDialogEndedWithOK(const Transcript &run);
+
+// Removes the folder `path` of a case with all that it holds; a failure
+// fails the case.
+void RemoveFolder(const std::string &path);

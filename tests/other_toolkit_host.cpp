@@ -66,19 +66,7 @@ int main(int argc, char **argv)
 #endif
     void *gtk3 = BringOtherToolkit(argv[2]);
 
-    void *library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        printf("#error=%s\n", dlerror());
-        return 2;
-    }
-    auto load = (decltype(&LoadScreenSelectorWindow)) RequireSymbol(library, "LoadScreenSelectorWindow");
-    RegisterFixedHost(library, 200);
-
-    VelquinString title = { "Other toolkit host" }, none = { "" };
-    fflush(stdout);
-    bool result = load(library, &title, &none, &none);
-    fflush(stdout);
-    printf("@Result %d\n", result ? 1 : 0);
+    ShowFixedDialog(RequireLibrary(argv[1]), "Other toolkit host");
     // Once GTK+ 2 has registered its types, GTK+ 3 can no longer start to
     // be asked.
     if (strcmp(argv[2], "local") != 0)

@@ -4,6 +4,7 @@
 // C++ exceptions, a second copy of the library, a large font on a small
 // screen).  Each row runs its host in a child and checks that the process
 // is left as the host had it, or that the call says why it cannot run.
+#include "loader.h"
 #include "rig.h"
 
 #include <gtest/gtest.h>  // before X11, whose macros clash with it
@@ -127,27 +128,14 @@ std::function<void()> OtherToolkitHost(const char *mode)
 }
 
 // A host whose quality setter ends the process, as a player that restarts
-// itself with the new settings does.
-void NoAxis(int32_t, char *name, char *, char *)
-{
-    name[0] = '\0';
-}
-VelquinBool NoChange(int32_t, VelquinBool)
-{
-    return 0;
-}
+// itself with the new settings does: no axes and no resolutions, and the
+// fixed host's quality levels Low (current) and High.
 const VelquinResolutionList *NoResolutions()
 {
     return nullptr;
 }
 void NoSelectedResolution(int32_t *, int32_t *, VelquinBool *) {}
 void IgnoreResolution(int32_t, int32_t, VelquinBool) {}
-const VelquinStringList *TwoLevels()
-{
-    static const VelquinString names[] = { { "Low" }, { "High" } };
-    static const VelquinStringList list = { names, names + 2 };
-    return &list;
-}
 int32_t FirstLevel()
 {
     return 0;
@@ -159,8 +147,9 @@ void ExitOnLevel(int32_t)
 
 void RegisterExitingHost(const Library &lib)
 {
-    lib.setup(NoAxis, NoChange, NoResolutions, NoSelectedResolution, IgnoreResolution, TwoLevels,
-              FirstLevel, ExitOnLevel);
+    lib.setup(fixed_host::GetAxisDescription, fixed_host::ConfigureAxis, NoResolutions,
+              NoSelectedResolution, IgnoreResolution, fixed_host::GetQualityLevels, FirstLevel,
+              ExitOnLevel);
 }
 
 const char otherToolkitLine[] =
@@ -268,8 +257,7 @@ void HostThatThrows(const char *from)
     bool left = LayoutWindowsLeft() > 0 || (DialogXid() && XWindowExists(DialogXid()));
     Fact("windowLeft", left ? "1" : "0");
     throwFrom = "";
-    RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
-    OpenDialog(lib);
+    ShowDialogThenOK(lib, 0, {});
 }
 
 // ---- A second copy of the library -------------------------------------------
@@ -285,6 +273,20 @@ void OpenAnotherCopyFirst()
     if (system(copy.c_str()) != 0 || !dlopen(path, RTLD_NOW | RTLD_GLOBAL))
         Fact("error", "no second copy");
     unlink(path);
+}
+
+// The typical host's dialog, with another copy opened first, and `keys`
+// typed into it, which must end it.
+std::function<void()> AnotherCopyFirstThenKeys(const char *keys)
+{
+    return [keys] {
+        OpenAnotherCopyFirst();
+        UseTypicalHost();
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        RunScript({ WaitForDialog(), Do([keys] { SendKeys(keys); }), Forever }, 10);
+        OpenDialog(lib);
+    };
 }
 
 // ---- A large font on a small screen ------------------------------------------
@@ -349,6 +351,14 @@ std::function<void()> EndedInsideTheCall(void (*ending)(const Library &))
     };
 }
 
+// The call refused with its line, GTK+ 3 being in the process.
+void ExpectOtherToolkitRefused(const Transcript &run)
+{
+    ExpectExit(run, 0);
+    EXPECT_EQ(run.CallsOf("Result"), Lines{ "0" });
+    EXPECT_EQ(run.output, Lines{ otherToolkitLine });
+}
+
 void ExpectHostsStateAtExit(const Transcript &run, int status)
 {
     ExpectExit(run, status);
@@ -373,11 +383,7 @@ const std::vector<GuestRow> &Rows()
               };
               Library lib = OpenLibrary();
               RegisterHost(lib);
-              RunScript({ WaitForDialog(), Do([] {
-                              Fact("label", LabelText("screenResolutionLabel"));
-                              Click("playButton");
-                          }) });
-              OpenDialog(lib);
+              ShowDialogThenOK(lib, 0, [] { Fact("label", LabelText("screenResolutionLabel")); });
               ReportNumbers("after");
           },
           [](const Transcript &run) {
@@ -413,8 +419,7 @@ const std::vector<GuestRow> &Rows()
               Library lib = OpenLibrary();
               RegisterHost(lib);
               for (int dialog = 0; dialog < 2; dialog++) {
-                  RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
-                  OpenDialog(lib);
+                  ShowDialogThenOK(lib, 0, {});
                   ReportXHandlers();
               }
               ProvokeBadWindowOnOwnConnection();
@@ -428,30 +433,20 @@ const std::vector<GuestRow> &Rows()
         // GTK+ 3 in the process: refused before either toolkit is touched.
         { "GTK+ 3 linked by the host", OtherToolkitHost("linked"),
           [](const Transcript &run) {
-              ExpectExit(run, 0);
-              EXPECT_EQ(run.CallsOf("Result"), Lines{ "0" });
-              EXPECT_EQ(run.output, Lines{ otherToolkitLine });
+              ExpectOtherToolkitRefused(run);
               EXPECT_EQ(run.Fact("gtk3Started"), "0");
           } },
         { "GTK+ 3 linked and started by the host", OtherToolkitHost("linked-started"),
-          [](const Transcript &run) {
-              ExpectExit(run, 0);
-              EXPECT_EQ(run.CallsOf("Result"), Lines{ "0" });
-              EXPECT_EQ(run.output, Lines{ otherToolkitLine });
-          } },
+          ExpectOtherToolkitRefused },
         { "GTK+ 3 opened into the global scope", OtherToolkitHost("global"),
           [](const Transcript &run) {
-              ExpectExit(run, 0);
-              EXPECT_EQ(run.CallsOf("Result"), Lines{ "0" });
-              EXPECT_EQ(run.output, Lines{ otherToolkitLine });
+              ExpectOtherToolkitRefused(run);
               EXPECT_EQ(run.Fact("gtk3Started"), "0");
           } },
         { "GTK+ 3 opened privately and started", OtherToolkitHost("local-started"),
           [](const Transcript &run) {
-              ExpectExit(run, 0);
+              ExpectOtherToolkitRefused(run);
               EXPECT_EQ(run.Fact("gtk3Init"), "1");
-              EXPECT_EQ(run.CallsOf("Result"), Lines{ "0" });
-              EXPECT_EQ(run.output, Lines{ otherToolkitLine });
           } },
         { "GTK+ 3 opened privately and never started: no conflict", OtherToolkitHost("local"),
           [](const Transcript &run) {
@@ -503,8 +498,7 @@ const std::vector<GuestRow> &Rows()
               UseTypicalHost();
               Library lib = OpenLibrary();
               RegisterHost(lib);
-              RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
-              OpenDialog(lib);
+              ShowDialogThenOK(lib, 0, {});
               fflush(stdout);
               pid_t child = fork();
               if (child == 0) {
@@ -518,8 +512,7 @@ const std::vector<GuestRow> &Rows()
               int status = -1;
               waitpid(child, &status, 0);
               Fact("forkStatus", std::to_string(status));
-              RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
-              OpenDialog(lib);
+              ShowDialogThenOK(lib, 0, {});
           },
           [](const Transcript &run) {
               ExpectExit(run, 0);
@@ -555,28 +548,14 @@ const std::vector<GuestRow> &Rows()
           } },
         // A second copy of the library first in the lookup order.
         { "another copy of the library loaded globally first: Return presses OK",
-          [] {
-              OpenAnotherCopyFirst();
-              UseTypicalHost();
-              Library lib = OpenLibrary();
-              RegisterHost(lib);
-              RunScript({ WaitForDialog(), Do([] { SendKeys("Return"); }), Forever }, 10);
-              OpenDialog(lib);
-          },
+          AnotherCopyFirstThenKeys("Return"),
           [](const Transcript &run) {
               ExpectExit(run, 0);
               EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
               EXPECT_EQ(run.CallsOf("SetSelectedResolution"), Lines{ "800 600 0" });
           } },
         { "another copy of the library loaded globally first: Escape cancels",
-          [] {
-              OpenAnotherCopyFirst();
-              UseTypicalHost();
-              Library lib = OpenLibrary();
-              RegisterHost(lib);
-              RunScript({ WaitForDialog(), Do([] { SendKeys("Escape"); }), Forever }, 10);
-              OpenDialog(lib);
-          },
+          AnotherCopyFirstThenKeys("Escape"),
           [](const Transcript &run) {
               ExpectExit(run, 0);
               EXPECT_EQ(run.CallsOf("Result"), Lines{});
@@ -591,14 +570,12 @@ const std::vector<GuestRow> &Rows()
               UseTypicalHost();
               Library lib = OpenLibrary();
               RegisterHost(lib);
-              RunScript({ WaitForDialog(), Do([] {
-                              GtkWidget *window = Widget("screenSelectorWindow");
-                              Fact("windowWidth", std::to_string(window->allocation.width));
-                              Fact("okOnScreen", OnScreen(Widget("playButton")));
-                              Fact("cancelOnScreen", OnScreen(Widget("quitButton")));
-                              Click("playButton");
-                          }) });
-              OpenDialog(lib);
+              ShowDialogThenOK(lib, 0, [] {
+                  GtkWidget *window = Widget("screenSelectorWindow");
+                  Fact("windowWidth", std::to_string(window->allocation.width));
+                  Fact("okOnScreen", OnScreen(Widget("playButton")));
+                  Fact("cancelOnScreen", OnScreen(Widget("quitButton")));
+              });
           },
           [](const Transcript &run) {
               ExpectExit(run, 0);

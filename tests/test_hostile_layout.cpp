@@ -64,6 +64,14 @@ std::string IntoInputPage(const std::string &text, const std::string &children)
     return IntoObject(text, "vbox3", children);
 }
 
+// A box of `count` labels on the input page.
+std::string WithLabelsInOneBox(const std::string &text, int count)
+{
+    return IntoInputPage(text, "<child><object class=\"GtkVBox\">" +
+                                   Repeat("<child><object class=\"GtkLabel\"/></child>", count) +
+                                   "</object></child>");
+}
+
 // Gives the child element around the object `id` the child type `type`.
 std::string WithChildType(std::string text, const std::string &id, const std::string &type)
 {
@@ -76,6 +84,12 @@ std::string WithChildType(std::string text, const std::string &id, const std::st
 std::string After(const std::string &text, const std::string &anchor, const std::string &what)
 {
     return Replace(text, anchor, anchor + what);
+}
+
+// The built-in layout's store column `name`, of text.
+std::string TextColumn(const std::string &name)
+{
+    return "<!-- column-name " + name + " -->      <column type=\"gchararray\"/>";
 }
 
 // A GtkUIManager "uim" before the window, with the given <ui> texts.
@@ -136,26 +150,22 @@ const std::vector<Row> kRows = {
     // A: store columns of another kind than the code writes.
     { "A: a quality column of an object type",
       [](const std::string &ui) {
-          return Replace(ui, "<!-- column-name quality -->      <column type=\"gchararray\"/>",
-                         "<column type=\"GdkPixbuf\"/>");
+          return Replace(ui, TextColumn("quality"), "<column type=\"GdkPixbuf\"/>");
       },
       Expect::Refused, "column 0 of store \"qualityListStore\" is not of type gchararray" },
     { "A: a resolution column of a boxed type",
       [](const std::string &ui) {
-          return Replace(ui, "<!-- column-name resolution -->      <column type=\"gchararray\"/>",
-                         "<column type=\"GtkRequisition\"/>");
+          return Replace(ui, TextColumn("resolution"), "<column type=\"GtkRequisition\"/>");
       },
       Expect::Refused, "column 0 of store \"resolutionListStore\" is not of type gchararray" },
     { "A: an unknown column type",
       [](const std::string &ui) {
-          return Replace(ui, "<!-- column-name quality -->      <column type=\"gchararray\"/>",
-                         "<column type=\"NoSuchType\"/>");
+          return Replace(ui, TextColumn("quality"), "<column type=\"NoSuchType\"/>");
       },
       Expect::Refused, "a store column of unknown type NoSuchType" },
     { "A: too few input columns",
       [](const std::string &ui) {
-          return Replace(ui, "<!-- column-name Secondary -->      <column type=\"gchararray\"/>",
-                         "");
+          return Replace(ui, TextColumn("Secondary"), "");
       },
       Expect::Refused, "store \"inputListStore\" needs 3 columns" },
 
@@ -306,19 +316,11 @@ const std::vector<Row> kRows = {
       },
       Expect::Refused, "elements nested more than" },
     { "H: 200,000 labels in one box",
-      [](const std::string &ui) {
-          return IntoInputPage(ui, "<child><object class=\"GtkVBox\">" +
-                                       Repeat("<child><object class=\"GtkLabel\"/></child>", 200000) +
-                                       "</object></child>");
-      },
-      Expect::Refused, "the text is longer than" },
+      [](const std::string &ui) { return WithLabelsInOneBox(ui, 200000); }, Expect::Refused,
+      "the text is longer than" },
     { "H: 20,000 labels in one box",
-      [](const std::string &ui) {
-          return IntoInputPage(ui, "<child><object class=\"GtkVBox\">" +
-                                       Repeat("<child><object class=\"GtkLabel\"/></child>", 20000) +
-                                       "</object></child>");
-      },
-      Expect::Refused, "more than" },
+      [](const std::string &ui) { return WithLabelsInOneBox(ui, 20000); }, Expect::Refused,
+      "more than" },
 
     // I: texts on which the builder aborts the process, or builds a window
     // without the dialog's own controls in it.

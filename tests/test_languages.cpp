@@ -54,12 +54,19 @@ Lines Split(const std::string &joined)
     return parts;
 }
 
-// One dialog of the typical host in the German locale with `language` for
-// LANGUAGE; its labels as facts.
-Transcript LabelsIn(const char *language)
+// The first of the labels that ReportLabels reported: the resolution frame's.
+std::string FrameLabel(const Transcript &run)
 {
-    return RunChild([language] {
-        InLanguage("de_DE.UTF-8", language);
+    const std::string labels = run.Fact("labels");
+    return labels.substr(0, labels.find('|'));
+}
+
+// One dialog of the typical host in the locale `lang` (German unless
+// given) with `language` for LANGUAGE; its labels as facts.
+Transcript LabelsIn(const char *language, const char *lang = "de_DE.UTF-8")
+{
+    return RunChild([language, lang] {
+        InLanguage(lang, language);
         UseTypicalHost();
         ReportLabelsAndOk(OpenLibrary());
     });
@@ -83,11 +90,7 @@ TEST(Language, EveryLabelInGermanUnderLanguageDe)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Transcript run = RunChild([&c] {
-            InLanguage(c.lang, c.language);
-            UseTypicalHost();
-            ReportLabelsAndOk(OpenLibrary());
-        });
+        Transcript run = LabelsIn(c.language, c.lang);
         ASSERT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.Fact("labels"), c.labels);
         // The host's own text domain is left alone.
@@ -133,8 +136,7 @@ TEST(Language, EveryFormOfALanguageNameFindsItsCatalog)
         SCOPED_TRACE(language);
         Transcript run = LabelsIn(language);
         ASSERT_EQ(run.status, 0) << run.errors;
-        const std::string labels = run.Fact("labels");
-        EXPECT_EQ(labels.substr(0, labels.find('|')), expected);
+        EXPECT_EQ(FrameLabel(run), expected);
     }
 }
 
@@ -178,7 +180,7 @@ TEST(Language, TheHostsOwnCatalogLeavesTheLabelsAlone)
         UseTypicalHost();
         ReportLabelsAndOk(OpenLibrary());
     });
-    EXPECT_EQ(system((std::string("rm -rf '") + folder + "'").c_str()), 0);
+    RemoveFolder(folder);
     ASSERT_EQ(run.status, 0) << run.errors;
     ASSERT_EQ(run.Fact("hostTranslation"), "Enigo") << "the host's catalog is not read";
     EXPECT_EQ(run.Fact("labels"), kEnglish);
@@ -228,11 +230,9 @@ TEST(Language, AnInstalledLibraryFindsTheInstalledCatalogs)
             UseTypicalHost();
             ReportLabelsAndOk(OpenLibraryFile(library.c_str()));
         });
-        std::string remove = std::string("rm -rf '") + prefix + "'";
-        EXPECT_EQ(system(remove.c_str()), 0);
+        RemoveFolder(prefix);
         ASSERT_EQ(run.status, 0) << run.Fact("error") << run.errors;
-        const std::string labels = run.Fact("labels");
-        EXPECT_EQ(labels.substr(0, labels.find('|')), c.frameLabel);
+        EXPECT_EQ(FrameLabel(run), c.frameLabel);
     }
 }
 

@@ -187,6 +187,16 @@ struct Mutator {
         return true;
     }
 
+    // A value of the attribute `name` ("id", ...), picked at random.
+    bool PickValue(const char *name, Span *span)
+    {
+        std::vector<Span> values = AttributeValues(text, name);
+        if (values.empty())
+            return false;
+        *span = values[Below(values.size())];
+        return true;
+    }
+
     void DeleteObject()
     {
         Span span;
@@ -207,11 +217,9 @@ struct Mutator {
 
     void RenameObject()
     {
-        std::vector<Span> ids = AttributeValues(text, "id");
-        if (ids.empty())
+        Span id, other;
+        if (!PickValue("id", &id) || !PickValue("id", &other))
             return;
-        Span id = ids[Below(ids.size())];
-        Span other = ids[Below(ids.size())];
         std::string name = Below(2) ? text.substr(other.begin, other.end - other.begin)
                                     : text.substr(id.begin, id.end - id.begin) + "X";
         Note("rename " + text.substr(id.begin, id.end - id.begin) + " to " + name);
@@ -220,10 +228,9 @@ struct Mutator {
 
     void ChangeClass()
     {
-        std::vector<Span> classes = AttributeValues(text, "class");
-        if (classes.empty())
+        Span span;
+        if (!PickValue("class", &span))
             return;
-        Span span = classes[Below(classes.size())];
         const char *name = Pick(kClasses);
         Note("class " + text.substr(span.begin, span.end - span.begin) + " to " + name);
         text.replace(span.begin, span.end - span.begin, name);
@@ -344,10 +351,9 @@ struct Mutator {
     // another name or kind.
     void AddConstructor()
     {
-        std::vector<Span> ids = AttributeValues(text, "id");
-        if (ids.empty())
+        Span id;
+        if (!PickValue("id", &id))
             return;
-        Span id = ids[Below(ids.size())];
         std::string name = text.substr(id.begin, id.end - id.begin);
         std::string constructor = Below(2) ? "uim" : AnyId();
         Note("constructor " + constructor + " for " + name);
@@ -446,10 +452,9 @@ struct Mutator {
 
     void OddId()
     {
-        std::vector<Span> ids = AttributeValues(text, "id");
-        if (ids.empty())
+        Span id;
+        if (!PickValue("id", &id))
             return;
-        Span id = ids[Below(ids.size())];
         const char *name = Pick(kOddIds);
         Note("id " + text.substr(id.begin, id.end - id.begin) + " to \"" + name + "\"");
         text.replace(id.begin, id.end - id.begin, name);

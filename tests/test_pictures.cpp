@@ -67,33 +67,44 @@ std::string PixbufSize(GdkPixbuf *picture)
                    : "none";
 }
 
+// The shown dialog's banner and icon, or null.
+GdkPixbuf *ShownBanner()
+{
+    GtkImage *image = GTK_IMAGE(Widget("bannerImage"));
+    return gtk_image_get_storage_type(image) == GTK_IMAGE_PIXBUF ? gtk_image_get_pixbuf(image)
+                                                                  : nullptr;
+}
+
+GdkPixbuf *ShownIcon()
+{
+    return gtk_window_get_icon(GTK_WINDOW(Widget("screenSelectorWindow")));
+}
+
 // What became of the pictures: the icon and banner sizes, and whether the
 // window still holds OK.
 void ReportPictures()
 {
     GtkWidget *window = Widget("screenSelectorWindow");
-    GtkImage *image = GTK_IMAGE(Widget("bannerImage"));
     GtkWidget *ok = Widget("playButton");
     int x = 0, y = 0;
-    Fact("icon", PixbufSize(gtk_window_get_icon(GTK_WINDOW(window))));
+    Fact("icon", PixbufSize(ShownIcon()));
     Fact("wmIcon", WindowManagerIcon());
-    Fact("banner", PixbufSize(gtk_image_get_storage_type(image) == GTK_IMAGE_PIXBUF
-                                  ? gtk_image_get_pixbuf(image)
-                                  : nullptr));
+    Fact("banner", PixbufSize(ShownBanner()));
     Fact("windowHeight", std::to_string(window->allocation.height));
     gtk_widget_translate_coordinates(ok, window, 0, ok->allocation.height, &x, &y);
     Fact("okInside", y <= window->allocation.height ? "yes" : "no");
 }
 
-// Opens one dialog with the two pictures, reports them, presses OK and
-// reports the child's peak memory.
-Transcript ShowPictures(const std::string &icon, const std::string &banner)
+// Opens one dialog with `path` as its icon or as its banner, reports the
+// pictures, presses OK and reports the child's peak memory.
+Transcript ShowPicture(const std::string &path, bool asIcon)
 {
-    return RunChild([&icon, &banner] {
+    return RunChild([&path, asIcon] {
         alarm(40);  // a picture that blocks must not hang the suite
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        ShowDialogThenOK(lib, 0, ReportPictures, "Pictures", icon, banner);
+        ShowDialogThenOK(lib, 0, ReportPictures, "Pictures", asIcon ? path : "",
+                         asIcon ? "" : path);
         Fact("peak", std::to_string(PeakResidentBytes()));
     });
 }
@@ -124,7 +135,7 @@ Transcript ShowPictureCase(const PictureCase &c, bool asIcon)
 {
     std::string path = c.write();
     EXPECT_FALSE(path.empty()) << "the picture could not be written";
-    Transcript run = ShowPictures(asIcon ? path : "", asIcon ? "" : path);
+    Transcript run = ShowPicture(path, asIcon);
     unlink(path.c_str());
     ExpectDialogEndedWithOK(run);
     EXPECT_LT(NumberFact(run, "peak"), kPeakBound);
@@ -210,7 +221,7 @@ TEST(Pictures, PathsThatAreNotRegularFilesAreMissingPictures)
     for (const auto &path : paths) {
         for (bool asIcon : { true, false }) {
             SCOPED_TRACE(std::string(path.first) + (asIcon ? " as the icon" : " as the banner"));
-            Transcript run = ShowPictures(asIcon ? path.second : "", asIcon ? "" : path.second);
+            Transcript run = ShowPicture(path.second, asIcon);
             ExpectDialogEndedWithOK(run);
             EXPECT_EQ(run.Fact("icon"), "none");
             EXPECT_EQ(run.Fact("banner"), "none");
@@ -258,18 +269,6 @@ std::string Describe(GdkPixbuf *picture)
     snprintf(text, sizeof text, "%dx%d #%02x%02x%02x", gdk_pixbuf_get_width(picture),
              gdk_pixbuf_get_height(picture), p[0], p[1], p[2]);
     return text;
-}
-
-GdkPixbuf *ShownBanner()
-{
-    GtkImage *image = GTK_IMAGE(Widget("bannerImage"));
-    return gtk_image_get_storage_type(image) == GTK_IMAGE_PIXBUF ? gtk_image_get_pixbuf(image)
-                                                                  : nullptr;
-}
-
-GdkPixbuf *ShownIcon()
-{
-    return gtk_window_get_icon(GTK_WINDOW(Widget("screenSelectorWindow")));
 }
 
 // The first dialog's pictures, cleared when they are finalized.
@@ -390,8 +389,7 @@ TEST(Pictures, ALaterDialogShowsTheSamePicturesWhileTheirFilesAreUnchanged)
             // A third dialog without pictures lets go of any kept one.
             ShowAndReport(lib, 3, "", "");
         });
-        std::string remove = std::string("rm -rf '") + folder + "'";
-        EXPECT_EQ(system(remove.c_str()), 0);
+        RemoveFolder(folder);
         ASSERT_EQ(run.status, 0) << run.errors;
         ASSERT_FALSE(run.HasFact("error")) << run.Fact("error");
         EXPECT_EQ(run.Fact("banner.1"), "576x150 #3060a0");

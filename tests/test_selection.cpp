@@ -20,13 +20,6 @@ void ThreeOfEach()
     host.axes = { { "Horizontal", "a", "left" }, { "Vertical", "w", "up" }, { "Jump", "space", "" } };
 }
 
-void SelectRow(const char *list, int row)
-{
-    GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
-    gtk_tree_selection_select_path(gtk_tree_view_get_selection(View(list)), path);
-    gtk_tree_path_free(path);
-}
-
 // As an assistive technology does it, through the toolkit's accessibility
 // module (GTK_MODULES=gail in the child).
 void SelectRowThroughAtk(const char *list, int row)
@@ -62,16 +55,16 @@ TEST(ChoiceThroughTheSelection, TheSelectedRowIsHandedOver)
     const Case cases[] = {
         { "a program selects rows of lists without a cursor",
           [] {
-              SelectRow("resolutionList", 0);
-              SelectRow("qualityList", 2);
+              SelectRow(View("resolutionList"), 0);
+              SelectRow(View("qualityList"), 2);
           },
           "0", "2", { "640 480 0" }, { "2" } },
         { "a program selects other rows than the cursor's",
           [] {
               SetCursor(View("resolutionList"), 2);
-              SelectRow("resolutionList", 0);
+              SelectRow(View("resolutionList"), 0);
               SetCursor(View("qualityList"), 0);
-              SelectRow("qualityList", 2);
+              SelectRow(View("qualityList"), 2);
           },
           "0", "2", { "640 480 0" }, { "2" } },
         { "a screen reader selects through ATK's table interface",
@@ -84,29 +77,26 @@ TEST(ChoiceThroughTheSelection, TheSelectedRowIsHandedOver)
         // fallbacks hand over the host's own values.
         { "the highlighted rows selected again",
           [] {
-              SelectRow("resolutionList", 1);
-              SelectRow("qualityList", 1);
+              SelectRow(View("resolutionList"), 1);
+              SelectRow(View("qualityList"), 1);
           },
           "-1", "-1", { "800 600 0" }, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Transcript run = RunChild([&c] {
-            setenv("GTK_MODULES", "gail", 1);
-            ThreeOfEach();
-            Library lib = OpenLibrary();
-            RegisterHost(lib);
-            RunScript({ WaitForDialog(), Do([&c] {
-                            Fact("loaded.cursors", std::to_string(CursorRow(View("resolutionList"))) +
-                                                       " " +
-                                                       std::to_string(CursorRow(View("qualityList"))));
-                            c.choose();
-                            ReportChoice("resolutionList");
-                            ReportChoice("qualityList");
-                            Click("playButton");
-                        }) });
-            OpenDialog(lib);
-        });
+        Transcript run = RunOneDialog(
+            [] {
+                setenv("GTK_MODULES", "gail", 1);
+                ThreeOfEach();
+            },
+            0,
+            [&c] {
+                Fact("loaded.cursors", std::to_string(CursorRow(View("resolutionList"))) + " " +
+                                           std::to_string(CursorRow(View("qualityList"))));
+                c.choose();
+                ReportChoice("resolutionList");
+                ReportChoice("qualityList");
+            });
         ASSERT_EQ(run.status, 0) << run.Fact("timeout");
         EXPECT_FALSE(run.HasFact("error")) << run.Fact("error");
         EXPECT_EQ(run.Fact("loaded.cursors"), "-1 -1");
@@ -132,7 +122,7 @@ TEST(ChoiceThroughTheSelection, ReturnRebindsTheInputRowSelectedThroughAtk)
         Library lib = OpenLibrary();
         RegisterHost(lib);
         RunScript({ WaitForDialog(), Do([] {
-                        gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("notebook1")), 1);
+                        ShowPage(1);
                         SetCursor(View("inputList"), 0, 0);
                         SelectRowThroughAtk("inputList", 2);
                         gtk_widget_grab_focus(Widget("inputList"));

@@ -18,18 +18,8 @@ namespace {
 
 bool ShowOneDialog(const char *path)
 {
-    void *library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        printf("#error=%s\n", dlerror());
-        exit(2);
-    }
-    auto load = (decltype(&LoadScreenSelectorWindow)) RequireSymbol(library, "LoadScreenSelectorWindow");
-
-    RegisterFixedHost(library, 200);
-    VelquinString title = { "Unloading host" }, none = { "" };
-    fflush(stdout);
-    bool result = load(library, &title, &none, &none);
-    printf("@Result %d\n", result ? 1 : 0);
+    void *library = RequireLibrary(path);
+    bool result = ShowFixedDialog(library, "Unloading host");
     printf("#closed=%d\n", dlclose(library));
     fflush(stdout);
     return result;
