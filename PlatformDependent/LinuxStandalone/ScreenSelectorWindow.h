@@ -1,5 +1,6 @@
 /*
- * ScreenSelectorWindow.h: the dialog's window, its pictures and its size.
+ * ScreenSelectorWindow.h: the dialog's window: its title, its pictures and its
+ * size on the screen.
  */
 #ifndef SCREEN_SELECTOR_WINDOW_H
 #define SCREEN_SELECTOR_WINDOW_H
