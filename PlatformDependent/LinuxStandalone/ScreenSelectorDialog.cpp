@@ -87,7 +87,7 @@ static const LayoutHandler exports[] = {
 /* One tear-down for OK, Cancel and a failed set-up: every window that the
  * layout made goes, not only the dialog's. */
 static void
-ReleaseDialog(void)
+ShutdownGtk(void)
 {
     g_list_free(listColumns);
     listColumns = NULL;
@@ -133,7 +133,7 @@ BuildDialog(const VelquinString *title, const VelquinString *iconPath,
     SetupResolutions();
     SetupQualityLevels();
     if (HostCallFailed()) {
-        ReleaseDialog();
+        ShutdownGtk();
         return FALSE;
     }
     SetupAccess();
@@ -199,7 +199,7 @@ RunDialog(const VelquinString *title, const VelquinString *iconPath,
         dialogLevel = gtk_main_level() + 1;
         while (dialogState == DIALOG_RUNNING)
             gtk_main();
-        ReleaseDialog();
+        ShutdownGtk();
     }
     return built && !HostCallFailed();
 }
@@ -236,8 +236,10 @@ ReleaseClaim(void)
     __atomic_store_n(&dialogState, DIALOG_NONE, __ATOMIC_RELEASE);
 }
 
+/* A claimed call gets its dialog where the host and its process allow one,
+ * in the process as borrowed for the call. */
 static gboolean
-ShowDialog(void *handle, const VelquinString *title, const VelquinString *iconPath,
+ServeCall(void *handle, const VelquinString *title, const VelquinString *iconPath,
            const VelquinString *bannerPath)
 {
     gboolean shown;
@@ -268,7 +270,7 @@ LoadScreenSelectorWindow(void *handle, const VelquinString *title,
     BorrowStandardFiles(&files);
     claimed = ClaimDialog();
     if (claimed) {
-        shown = ShowDialog(handle, title, iconPath, bannerPath);
+        shown = ServeCall(handle, title, iconPath, bannerPath);
         ReleaseClaim();
     }
     ReturnStandardFiles(&files);
@@ -305,7 +307,7 @@ EndLikeCancel(void)
 {
     dialogState = DIALOG_ENDING;
     gtk_widget_hide(DialogWindow());
-    ReleaseDialog();
+    ShutdownGtk();
     ReturnProcess();
     exit(0);
 }

@@ -105,7 +105,7 @@ AppendListRow(ListFill *fill, const char *const texts[], GtkTreeIter *row)
 }
 
 void
-HighlightListRow(ListFill *fill, GtkTreeIter *row)
+MarkRowToHighlight(ListFill *fill, GtkTreeIter *row)
 {
     if (!fill->highlighted)
         fill->highlighted = g_array_new(FALSE, FALSE, sizeof(GtkTreeIter));
@@ -144,7 +144,7 @@ SizeFromStore(GtkTreeView *view)
     g_list_free(columns);
     if (!store || !GTK_IS_LIST_STORE(store))
         return;
-    OpenFill(&fill, view, GTK_LIST_STORE(store), count, SIZE_PLAIN_LISTS);
+    OpenFill(&fill, view, GTK_LIST_STORE(store), count, SIZE_WITH_FILL);
     for (gboolean more = gtk_tree_model_get_iter_first(store, &row); more && fill.plain;
          more = gtk_tree_model_iter_next(store, &row)) {
         GValue values[MAX_LIST_COLUMNS] = {};
@@ -157,7 +157,7 @@ SizeFromStore(GtkTreeView *view)
         for (int c = 0; c < count; c++)
             g_value_unset(&values[c]);
     }
-    if (fill.plain && !HasFewTexts(&fill.widths[0]))
+    if (fill.plain && !MeasuresEachText(&fill.widths[0]))
         FitColumns(&fill);
     else
         MeasureEveryRow(view);
@@ -170,7 +170,7 @@ static gboolean
 SizingWaits(ListFill *fill)
 {
     return fill->sizing == SIZE_WHEN_SHOWN &&
-           (!fill->plain || WidthsCanWait(&fill->widths[0])) &&
+           (!fill->plain || HasEstimatedNothing(&fill->widths[0])) &&
            SizeWhenShown(fill->view, SizeFromStore);
 }
 
@@ -180,7 +180,7 @@ FinishListFill(ListFill *fill)
     gtk_tree_view_set_model(fill->view, GTK_TREE_MODEL(fill->store));
     HighlightMarkedRows(fill);
     if (!SizingWaits(fill) && fill->plain &&
-        (fill->sizing == SIZE_PLAIN_LISTS || !HasFewTexts(&fill->widths[0]))) {
+        (fill->sizing == SIZE_WITH_FILL || !MeasuresEachText(&fill->widths[0]))) {
         FitColumns(fill);
         UseFixedRowHeights(fill->view);
     }

@@ -19,7 +19,7 @@ void AppendTextColumn(GtkTreeView *view, const char *title, int storeColumn);
 typedef enum {
     /* Fixed-height mode with the widths of its texts, whenever they are
      * all plain ASCII. */
-    SIZE_PLAIN_LISTS,
+    SIZE_WITH_FILL,
     /* For a list on a page that may not be shown: a long list of plain
      * ASCII texts as above, with the fill; any other once it is first
      * shown, from what its store holds then, and the same way but for a
@@ -53,7 +53,7 @@ void AppendListRow(ListFill *fill, const char *const texts[], GtkTreeIter *row);
 /* Marks the host's current value in a row of the fill (HighlightRow),
  * once the view shows the store; rows marked in turn are highlighted in
  * turn. */
-void HighlightListRow(ListFill *fill, GtkTreeIter *row);
+void MarkRowToHighlight(ListFill *fill, GtkTreeIter *row);
 /* Binds the view to its store, highlights the rows marked, and sizes the
  * list as the fill's sizing says. */
 void FinishListFill(ListFill *fill);

@@ -240,7 +240,7 @@ LoadResolutionList(void)
     defaultWidth = resolutions->begin[0].width;
     defaultHeight = resolutions->begin[0].height;
 
-    StartListFill(&fill, view, store, 1, SIZE_PLAIN_LISTS, count);
+    StartListFill(&fill, view, store, 1, SIZE_WITH_FILL, count);
     for (size_t i = 0; i < count; i++) {
         const VelquinResolution *entry = &resolutions->begin[i];
         char text[RESOLUTION_TEXT_SIZE];
@@ -252,7 +252,7 @@ LoadResolutionList(void)
         if (entry->width == currentWidth && entry->height == currentHeight) {
             defaultWidth = entry->width;
             defaultHeight = entry->height;
-            HighlightListRow(&fill, &row);
+            MarkRowToHighlight(&fill, &row);
         }
     }
     /* Digits, signs and " x ": always one line of one font. */
@@ -310,7 +310,7 @@ LoadQualityList(void)
         return;
 
     current = CallGetSelectedQualityLevel();
-    StartListFill(&fill, view, store, 1, SIZE_PLAIN_LISTS, count);
+    StartListFill(&fill, view, store, 1, SIZE_WITH_FILL, count);
     for (size_t i = 0; i < count; i++) {
         gchar *copy;
         const char *texts[1] = { ShownText(TextChars(&names->begin[i]), &copy) };
@@ -319,7 +319,7 @@ LoadQualityList(void)
         AppendListRow(&fill, texts, &row);
         g_free(copy);
         if (current >= 0 && (size_t) current == i)
-            HighlightListRow(&fill, &row);
+            MarkRowToHighlight(&fill, &row);
     }
     /* Names that are not plain ASCII may take more than one line, or fonts
      * of other heights: the view then measures every row. */

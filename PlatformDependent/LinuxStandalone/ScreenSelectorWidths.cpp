@@ -427,13 +427,13 @@ NoteColumnText(ColumnTexts *texts, const char *text, GtkTreeIter *row)
 }
 
 gboolean
-HasFewTexts(const ColumnTexts *texts)
+MeasuresEachText(const ColumnTexts *texts)
 {
     return texts->texts <= FIRST_TEXTS;
 }
 
 gboolean
-WidthsCanWait(const ColumnTexts *texts)
+HasEstimatedNothing(const ColumnTexts *texts)
 {
     return texts->texts <= texts->noteFirst;
 }
@@ -445,9 +445,9 @@ WidestText(ColumnTexts *texts)
 {
     gint widest;
 
-    if (HasFewTexts(texts))
+    if (MeasuresEachText(texts))
         MeasureFirstTexts(texts);
-    else if (WidthsCanWait(texts))
+    else if (HasEstimatedNothing(texts))
         TakeFirstTexts(texts, texts->noteFirst, EstimateFirstText, NULL);
     widest = texts->widest;
     for (int i = 0; i < texts->candidates; i++) {

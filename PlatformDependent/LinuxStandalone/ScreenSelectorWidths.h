@@ -56,10 +56,10 @@ void StartColumnTexts(ColumnTexts *texts, ListFont *font, GtkTreeModel *model,
  * the list must keep measuring every row. */
 gboolean NoteColumnText(ColumnTexts *texts, const char *text, GtkTreeIter *row);
 /* Whether the column has so few texts that each is measured on its own. */
-gboolean HasFewTexts(const ColumnTexts *texts);
+gboolean MeasuresEachText(const ColumnTexts *texts);
 /* Whether nothing has been done for the column's widths yet but look at its
  * texts: making them later, from the store, costs what it would now. */
-gboolean WidthsCanWait(const ColumnTexts *texts);
+gboolean HasEstimatedNothing(const ColumnTexts *texts);
 
 /* Gives view column `position` the width of the texts noted for it. */
 void FitColumnToTexts(GtkTreeView *view, int position, ColumnTexts *texts);
