@@ -20,7 +20,7 @@
 static void
 BindEscapeToCancel(GtkWindow *window)
 {
-    GtkWidget *cancel = LayoutWidget("quitButton", GTK_TYPE_BUTTON);
+    GtkWidget *cancel = LayoutWidget(CANCEL_BUTTON_ID, GTK_TYPE_BUTTON);
     GtkAccelGroup *keys;
 
     if (!cancel)
@@ -37,7 +37,7 @@ BindEscapeToCancel(GtkWindow *window)
 static void
 MakeOkTheDefault(GtkWindow *window)
 {
-    GtkWidget *ok = LayoutWidget("playButton", GTK_TYPE_BUTTON);
+    GtkWidget *ok = LayoutWidget(OK_BUTTON_ID, GTK_TYPE_BUTTON);
 
     if (!ok || !gtk_widget_is_ancestor(ok, GTK_WIDGET(window)))
         return;
@@ -143,7 +143,7 @@ RelateListToLabel(const char *listId, const char *labelId, gboolean asName)
 static void
 NameBanner(GtkWindow *window)
 {
-    GtkWidget *banner = LayoutWidget("bannerImage", GTK_TYPE_IMAGE);
+    GtkWidget *banner = LayoutWidget(BANNER_ID, GTK_TYPE_IMAGE);
     const char *title = gtk_window_get_title(window);
     AtkObject *object;
 
@@ -219,9 +219,9 @@ OnInputListFocusChanged(GtkWidget *view, GdkEventFocus *, gpointer)
 }
 
 static void
-ShowFocusColumn(void)
+ShowFocusColumn(const char *listId)
 {
-    GtkWidget *list = LayoutWidget("inputList", GTK_TYPE_TREE_VIEW);
+    GtkWidget *list = LayoutWidget(listId, GTK_TYPE_TREE_VIEW);
 
     if (!list)
         return;
@@ -236,27 +236,26 @@ ShowFocusColumn(void)
  * ------------------------------------------------------------------------ */
 
 void
-SetupAccess(void)
+SetupAccess(const DialogPage *pages, size_t count)
 {
-    GtkWindow *window = GTK_WINDOW(gtk_builder_get_object(builder, "screenSelectorWindow"));
+    GtkWindow *window = DialogWindow();
 
     BindEscapeToCancel(window);
     MakeOkTheDefault(window);
-    PressOkOnReturnIn("resolutionList");
-    PressOkOnReturnIn("qualityList");
-
-    MoveCursorWithSelectionIn("resolutionList");
-    MoveCursorWithSelectionIn("qualityList");
-    MoveCursorWithSelectionIn("inputList");
-
-    RelateListToLabel("resolutionList", "screenResolutionLabel", TRUE);
-    RelateListToLabel("qualityList", "qualityLabel", TRUE);
-    RelateListToLabel("inputList", "inputLabel", TRUE);
-    RelateListToLabel("inputList", "doubleclickLabel", FALSE);
+    for (size_t i = 0; i < count; i++) {
+        /* Return presses OK where rows do nothing, and activates the cell
+         * under the cursor where they do. */
+        if (pages[i].returnPressesOk)
+            PressOkOnReturnIn(pages[i].view);
+        else
+            ShowFocusColumn(pages[i].view);
+        MoveCursorWithSelectionIn(pages[i].view);
+        RelateListToLabel(pages[i].view, pages[i].label, TRUE);
+        if (pages[i].hint)
+            RelateListToLabel(pages[i].view, pages[i].hint, FALSE);
+    }
     NameBanner(window);
     MarkSpacer("label1");
     MarkSpacer("label2");
     MarkSpacer("placeholderLabel");
-
-    ShowFocusColumn();
 }

@@ -5,12 +5,16 @@
 #ifndef SCREEN_SELECTOR_ACCESS_H
 #define SCREEN_SELECTOR_ACCESS_H
 
-/* Escape clicks Cancel, Return presses OK (but in the input list and on a
- * button), a row selected by any means gets its list's cursor, the input
- * list frames its cursor's cell, the lists get the names and relations of
- * the labels that stand for them, the banner the window's title as its
- * name, and the empty spacer labels the filler role.  Once the pages are
+#include "ScreenSelectorPage.h"
+
+#include <stddef.h>
+
+/* Escape clicks Cancel, Return presses OK (but in a list whose rows it
+ * activates, and on a button), a row selected by any means gets its list's
+ * cursor, the input list frames its cursor's cell, the pages' lists get the
+ * names and relations of the labels that stand for them, the banner the
+ * window's title as its name, and the empty spacer labels the filler role.  Once the pages are
  * filled and the window has its title, before the window is shown. */
-void SetupAccess(void);
+void SetupAccess(const DialogPage *pages, size_t count);
 
 #endif /* SCREEN_SELECTOR_ACCESS_H */

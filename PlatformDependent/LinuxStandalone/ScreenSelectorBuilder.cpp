@@ -26,7 +26,6 @@ USE_FIRST_GLIBC_VERSION(dlsym);
 USE_FIRST_GLIBC_VERSION(dladdr1);
 
 GtkBuilder *builder;
-void *module;
 const char *ScreenSelectorUI = screenSelectorLayout;
 
 /* ------------------------------------------------------------------------
@@ -53,23 +52,6 @@ CreateBuilder(void)
  * The layout text, and what the code relies on in it
  * ------------------------------------------------------------------------ */
 
-/* The objects that the code fetches by id, with the class it uses them as.
- * A layout text that parses but lacks one of them cannot make a dialog. */
-static const struct {
-    const char *id;
-    GType (*type)(void);
-} requiredObjects[] = {
-    { "screenSelectorWindow", gtk_window_get_type },
-    { "bannerImage", gtk_image_get_type },
-    { "inputList", gtk_tree_view_get_type },
-    { "inputListStore", gtk_list_store_get_type },
-    { "resolutionList", gtk_tree_view_get_type },
-    { "resolutionListStore", gtk_list_store_get_type },
-    { "windowedCheckbutton", gtk_check_button_get_type },
-    { "qualityList", gtk_tree_view_get_type },
-    { "qualityListStore", gtk_list_store_get_type },
-};
-
 /* A layout object of the class asked for, or null. */
 static GObject *
 LayoutObject(const char *id, GType type)
@@ -82,15 +64,26 @@ LayoutObject(const char *id, GType type)
 /* A truncated text parses without error but lacks objects; treat that as
  * a parse failure too. */
 static gboolean
-CheckRequiredObjects(GError **error)
+CheckObject(const char *id, GType type, GError **error)
 {
-    for (size_t i = 0; i < G_N_ELEMENTS(requiredObjects); i++) {
-        GType type = requiredObjects[i].type();
+    if (!LayoutObject(id, type))
+        return FailLayout(error, "no object \"%s\" of class %s", id, g_type_name(type));
+    return TRUE;
+}
 
-        if (!LayoutObject(requiredObjects[i].id, type))
-            return FailLayout(error, "no object \"%s\" of class %s", requiredObjects[i].id,
-                              g_type_name(type));
-    }
+/* The objects that the code fetches by id, with the class it uses them as:
+ * the window, the banner, and each page's list, store and other widget. */
+static gboolean
+CheckRequiredObjects(const DialogPage *pages, size_t count, GError **error)
+{
+    if (!CheckObject(WINDOW_ID, GTK_TYPE_WINDOW, error) ||
+        !CheckObject(BANNER_ID, GTK_TYPE_IMAGE, error))
+        return FALSE;
+    for (size_t i = 0; i < count; i++)
+        if (!CheckObject(pages[i].view, GTK_TYPE_TREE_VIEW, error) ||
+            !CheckObject(pages[i].store, GTK_TYPE_LIST_STORE, error) ||
+            (pages[i].widget && !CheckObject(pages[i].widget, pages[i].widgetType(), error)))
+            return FALSE;
     return TRUE;
 }
 
@@ -107,35 +100,25 @@ CheckInsideWindow(const char *id, GtkWidget *window, GError **error)
     return TRUE;
 }
 
-/* The two buttons are not required, but where the layout has them they
- * are the way to end the dialog. */
+/* Every object that the code uses is inside the window; the two buttons
+ * are not required, but where the layout has them they are the way to end
+ * the dialog. */
 static gboolean
-CheckPlacement(GError **error)
+CheckPlacement(const DialogPage *pages, size_t count, GError **error)
 {
-    static const char *const buttons[] = { "playButton", "quitButton" };
-    GtkWidget *window = LayoutWidget("screenSelectorWindow", GTK_TYPE_WINDOW);
+    GtkWidget *window = GTK_WIDGET(DialogWindow());
 
     if (gtk_widget_get_parent(window))
-        return FailLayout(error, "window \"screenSelectorWindow\" is inside another widget");
-    for (size_t i = 0; i < G_N_ELEMENTS(requiredObjects); i++)
-        if (!CheckInsideWindow(requiredObjects[i].id, window, error))
+        return FailLayout(error, "window \"" WINDOW_ID "\" is inside another widget");
+    if (!CheckInsideWindow(BANNER_ID, window, error))
+        return FALSE;
+    for (size_t i = 0; i < count; i++)
+        if (!CheckInsideWindow(pages[i].view, window, error) ||
+            (pages[i].widget && !CheckInsideWindow(pages[i].widget, window, error)))
             return FALSE;
-    for (size_t i = 0; i < G_N_ELEMENTS(buttons); i++)
-        if (!CheckInsideWindow(buttons[i], window, error))
-            return FALSE;
-    return TRUE;
+    return CheckInsideWindow(OK_BUTTON_ID, window, error) &&
+           CheckInsideWindow(CANCEL_BUTTON_ID, window, error);
 }
-
-/* Each list and the store that the code fills: the code writes text into
- * every column, and row positions are the host's positions. */
-static const struct {
-    const char *view, *store;
-    int columns;
-} lists[] = {
-    { "inputList", "inputListStore", 3 },           /* name, primary, secondary */
-    { "resolutionList", "resolutionListStore", 1 }, /* "%d x %d" */
-    { "qualityList", "qualityListStore", 1 },       /* the level's name */
-};
 
 static gboolean
 CheckStore(GtkTreeModel *store, const char *id, int columns, GError **error)
@@ -169,15 +152,17 @@ CheckView(GtkTreeView *view, GtkTreeModel *store, const char *id, GError **error
     return TRUE;
 }
 
+/* Each list and the store that the code fills: the code writes text into
+ * every column, and row positions are the host's positions. */
 static gboolean
-CheckLists(GError **error)
+CheckLists(const DialogPage *pages, size_t count, GError **error)
 {
-    for (size_t i = 0; i < G_N_ELEMENTS(lists); i++) {
-        GtkTreeModel *store = GTK_TREE_MODEL(gtk_builder_get_object(builder, lists[i].store));
-        GtkTreeView *view = GTK_TREE_VIEW(gtk_builder_get_object(builder, lists[i].view));
+    for (size_t i = 0; i < count; i++) {
+        GtkTreeModel *store = GTK_TREE_MODEL(gtk_builder_get_object(builder, pages[i].store));
+        GtkTreeView *view = GTK_TREE_VIEW(gtk_builder_get_object(builder, pages[i].view));
 
-        if (!CheckStore(store, lists[i].store, lists[i].columns, error) ||
-            !CheckView(view, store, lists[i].view, error))
+        if (!CheckStore(store, pages[i].store, pages[i].columns, error) ||
+            !CheckView(view, store, pages[i].view, error))
             return FALSE;
     }
     return TRUE;
@@ -219,7 +204,7 @@ ParseLayout(const char *text, size_t length, GError **error)
 }
 
 gboolean
-LoadLayout(void)
+LoadLayout(const DialogPage *pages, size_t count)
 {
     const char *text = ScreenSelectorUI;
     size_t length = text ? strlen(text) : 0;
@@ -227,14 +212,13 @@ LoadLayout(void)
 
     if (!text)
         FailLayout(&error, "no layout text");
-    else if (ParseLayout(text, length, &error) && CheckRequiredObjects(&error) &&
-             CheckPlacement(&error))
-        CheckLists(&error);
+    else if (ParseLayout(text, length, &error) && CheckRequiredObjects(pages, count, &error) &&
+             CheckPlacement(pages, count, &error))
+        CheckLists(pages, count, &error);
 
     if (!error)
         return TRUE;
     PrintLayoutError(error);
-    ReleaseBuilder();
     return FALSE;
 }
 
@@ -275,6 +259,7 @@ typedef struct {
 typedef struct {
     const LayoutHandler *exports;
     size_t count;
+    void *module; /* where a name that the loader misses is looked up */
     GArray *bindings;
     GError *error;
 } BindingList;
@@ -332,13 +317,13 @@ IsFunction(GCallback handler)
 }
 
 static GCallback
-LookUpHandler(const gchar *handlerName)
+LookUpHandler(const BindingList *list, const gchar *handlerName)
 {
     GCallback handler = (GCallback) dlsym(RTLD_DEFAULT, handlerName);
 
     if (!handler) {
         printf("Couldn't find %s in main module; checking child\n", handlerName);
-        handler = (GCallback) dlsym(module, handlerName);
+        handler = (GCallback) dlsym(list->module, handlerName);
         if (!handler)
             printf("Couldn't find %s in child module; giving up\n", handlerName);
     }
@@ -360,7 +345,7 @@ ConnectSignals(GtkBuilder *, GObject *object, const gchar *signalName,
     /* The library's own names are its own handlers, even where another
      * copy of the library comes first in the process's lookup order. */
     export_ = FindExportNamed(list, handlerName);
-    handler = export_ ? (GCallback) export_->address : LookUpHandler(handlerName);
+    handler = export_ ? (GCallback) export_->address : LookUpHandler(list, handlerName);
     if (!handler)
         return;
     export_ = FindExport(list, handler);
@@ -402,9 +387,10 @@ ConnectBinding(const Binding *binding)
 }
 
 gboolean
-ConnectLayoutSignals(const LayoutHandler *exports, size_t count)
+ConnectLayoutSignals(const LayoutHandler *exports, size_t count, void *module)
 {
-    BindingList list = { exports, count, g_array_new(FALSE, FALSE, sizeof(Binding)), NULL };
+    BindingList list = { exports, count, module, g_array_new(FALSE, FALSE, sizeof(Binding)),
+                         NULL };
 
     gtk_builder_connect_signals_full(builder, ConnectSignals, &list);
     for (guint i = 0; i < list.bindings->len; i++) {
@@ -417,7 +403,6 @@ ConnectLayoutSignals(const LayoutHandler *exports, size_t count)
     if (!list.error)
         return TRUE;
     PrintLayoutError(list.error);
-    ReleaseBuilder();
     return FALSE;
 }
 
@@ -429,6 +414,12 @@ GtkWidget *
 LayoutWidget(const char *id, GType type)
 {
     return GTK_WIDGET(LayoutObject(id, type));
+}
+
+GtkWindow *
+DialogWindow(void)
+{
+    return GTK_WINDOW(gtk_builder_get_object(builder, WINDOW_ID));
 }
 
 /* After OK, after Cancel and after a layout that could not make a dialog,

@@ -6,6 +6,8 @@
 #ifndef SCREEN_SELECTOR_BUILDER_H
 #define SCREEN_SELECTOR_BUILDER_H
 
+#include "ScreenSelectorPage.h"
+
 #include <stddef.h>
 
 #include <gtk/gtk.h>
@@ -13,9 +15,12 @@
 /* The current dialog's objects, by layout id; every part of the dialog
  * fetches its widgets through it at each use.  Null once released. */
 extern GtkBuilder *builder;
-/* The host's handle of this library, set at each call of the entry point:
- * where a handler name is looked up when the default lookup misses it. */
-extern void *module;
+
+/* The layout's ids that the code names, besides its pages' (ScreenSelectorPages.cpp). */
+#define WINDOW_ID "screenSelectorWindow" /* a GtkWindow */
+#define BANNER_ID "bannerImage"          /* a GtkImage */
+#define OK_BUTTON_ID "playButton"        /* not required; the way to end the dialog */
+#define CANCEL_BUTTON_ID "quitButton"    /* not required; the other one */
 
 /* What signals one of the library's exports may be bound to. */
 enum {
@@ -36,16 +41,20 @@ typedef struct {
  * "Error creating ui builder", when the toolkit makes none. */
 gboolean CreateBuilder(void);
 /* Parses ScreenSelectorUI into `builder` and checks that it can make a
- * dialog; on failure prints why, releases the builder and returns false. */
-gboolean LoadLayout(void);
+ * dialog of the window, the banner and the `count` pages; on failure prints
+ * why and returns false. */
+gboolean LoadLayout(const DialogPage *pages, size_t count);
 /* Connects the layout's signal bindings to their handlers; `exports` are
- * the library's own, each bound only to a signal that it can take.  On a
- * binding that cannot work prints why, connects none, releases the builder
- * and returns false. */
-gboolean ConnectLayoutSignals(const LayoutHandler *exports, size_t count);
+ * the library's own, each bound only to a signal that it can take, and
+ * other names are looked up by the loader, then through `module` (the
+ * host's handle of this library, or null).  On a binding that cannot work
+ * prints why, connects none and returns false. */
+gboolean ConnectLayoutSignals(const LayoutHandler *exports, size_t count, void *module);
 /* A layout object of the class asked for, or null: a host's layout may
  * lack one that the code only dresses, or have it as something else. */
 GtkWidget *LayoutWidget(const char *id, GType type);
+/* The dialog's window, which every layout that loaded has. */
+GtkWindow *DialogWindow(void);
 /* Destroys every window that the builder made, the dialog's and any other,
  * then drops the builder. */
 void ReleaseBuilder(void);

@@ -2,8 +2,8 @@
  * ScreenSelectorDialog.cpp: the life of one dialog, from the host's call of
  * LoadScreenSelectorWindow to OK or Cancel: the toolkit's start, the
  * builder, the window and the pages set up in order, the main loop, the
- * tear-down, the host's locale, and the exported handlers, which act only
- * while their dialog runs.
+ * tear-down, and the exported handlers, which act only while their dialog
+ * runs.
  */
 #include "ScreenSelector.h"
 
@@ -89,16 +89,9 @@ static const LayoutHandler exports[] = {
 static void
 ShutdownGtk(void)
 {
-    g_list_free(listColumns);
-    listColumns = NULL;
+    ReleasePages();
     ReleaseBuilder();
     gdk_flush();
-}
-
-static GtkWidget *
-DialogWindow(void)
-{
-    return GTK_WIDGET(gtk_builder_get_object(builder, "screenSelectorWindow"));
 }
 
 static void EndLikeCancel(void) G_GNUC_NORETURN;
@@ -113,33 +106,49 @@ OnDialogWindowDestroyed(GtkWidget *, gpointer)
         EndLikeCancel();
 }
 
+/* The layout's dialog, connected, dressed and filled from the host, in the
+ * pages' order; false when the layout cannot make one or a callback
+ * threw. */
 static gboolean
-BuildDialog(const VelquinString *title, const VelquinString *iconPath,
+MakeDialog(void *module, const VelquinString *title, const VelquinString *iconPath,
+           const VelquinString *bannerPath)
+{
+    size_t count;
+    const DialogPage *pages = DialogPages(&count);
+
+    if (!LoadLayout(pages, count) ||
+        !ConnectLayoutSignals(exports, G_N_ELEMENTS(exports), module))
+        return FALSE;
+    g_signal_connect(DialogWindow(), "destroy", G_CALLBACK(OnDialogWindowDestroyed), NULL);
+
+    SetupMainWindow(TextChars(title), TextChars(iconPath), TextChars(bannerPath));
+    for (size_t i = 0; i < count; i++)
+        pages[i].setup(&pages[i]);
+    return !HostCallFailed();
+}
+
+static gboolean
+BuildDialog(void *module, const VelquinString *title, const VelquinString *iconPath,
             const VelquinString *bannerPath)
 {
+    size_t count;
+    const DialogPage *pages = DialogPages(&count);
+
     if (!InitializeGtk()) {
         puts("Error initializing Gtk+");
         return FALSE;
     }
     InitializeTypes();
-    if (!CreateBuilder() || !LoadLayout() ||
-        !ConnectLayoutSignals(exports, G_N_ELEMENTS(exports)))
+    if (!CreateBuilder())
         return FALSE;
-    g_signal_connect(DialogWindow(), "destroy", G_CALLBACK(OnDialogWindowDestroyed), NULL);
-
-    SetupMainWindow(TextChars(title), TextChars(iconPath), TextChars(bannerPath));
-    SetupInputList();
-    LoadInputList();
-    SetupResolutions();
-    SetupQualityLevels();
-    if (HostCallFailed()) {
+    if (!MakeDialog(module, title, iconPath, bannerPath)) {
         ShutdownGtk();
         return FALSE;
     }
-    SetupAccess();
+    SetupAccess(pages, count);
     FitWindowToWorkArea();
 
-    gtk_widget_show_all(DialogWindow());
+    gtk_widget_show_all(GTK_WIDGET(DialogWindow()));
     return TRUE;
 }
 
@@ -182,17 +191,17 @@ static void
 EndAfterHostException(void)
 {
     dialogState = DIALOG_ENDING;
-    gtk_widget_hide(DialogWindow());
+    gtk_widget_hide(GTK_WIDGET(DialogWindow()));
     QuitDialogLoop();
 }
 
 /* A stray gtk_main_quit of a host (a window of its own wired to it) ends
  * the loop but not the dialog: only OK or Cancel do. */
 static gboolean
-RunDialog(const VelquinString *title, const VelquinString *iconPath,
+RunDialog(void *module, const VelquinString *title, const VelquinString *iconPath,
           const VelquinString *bannerPath)
 {
-    gboolean built = BuildDialog(title, iconPath, bannerPath);
+    gboolean built = BuildDialog(module, title, iconPath, bannerPath);
 
     if (built) {
         dialogState = DIALOG_RUNNING;
@@ -239,7 +248,7 @@ ReleaseClaim(void)
 /* A claimed call gets its dialog where the host and its process allow one,
  * in the process as borrowed for the call. */
 static gboolean
-ServeCall(void *handle, const VelquinString *title, const VelquinString *iconPath,
+ServeCall(void *module, const VelquinString *title, const VelquinString *iconPath,
            const VelquinString *bannerPath)
 {
     gboolean shown;
@@ -250,9 +259,8 @@ ServeCall(void *handle, const VelquinString *title, const VelquinString *iconPat
     }
     if (!ProcessCanShowDialog())
         return FALSE;
-    module = handle;
     BorrowProcess();
-    shown = RunDialog(title, iconPath, bannerPath);
+    shown = RunDialog(module, title, iconPath, bannerPath);
     ReturnProcess();
     return shown;
 }
@@ -287,6 +295,18 @@ LoadScreenSelectorWindow(void *handle, const VelquinString *title,
  * again, they do nothing.
  * ------------------------------------------------------------------------ */
 
+/* Each page hands its choice back, in the pages' order. */
+static void
+SavePages(void)
+{
+    size_t count;
+    const DialogPage *pages = DialogPages(&count);
+
+    for (size_t i = 0; i < count; i++)
+        if (pages[i].save)
+            pages[i].save(&pages[i]);
+}
+
 /* The window stays on screen while the setters run; the tear-down waits
  * for the loop to end, so that no widget goes while one of its own signals
  * is still being emitted. */
@@ -296,9 +316,8 @@ OnScreenSelectorOK(GtkWidget *, void *)
     if (dialogState != DIALOG_RUNNING)
         return;
     dialogState = DIALOG_ENDING;
-    SaveResolution();
-    SaveQuality();
-    gtk_widget_hide(DialogWindow());
+    SavePages();
+    gtk_widget_hide(GTK_WIDGET(DialogWindow()));
     QuitDialogLoop();
 }
 
@@ -306,7 +325,7 @@ static void
 EndLikeCancel(void)
 {
     dialogState = DIALOG_ENDING;
-    gtk_widget_hide(DialogWindow());
+    gtk_widget_hide(GTK_WIDGET(DialogWindow()));
     ShutdownGtk();
     ReturnProcess();
     exit(0);
@@ -333,14 +352,13 @@ OnInputListRowActivated(GtkTreeView *view, GtkTreePath *path,
     static gboolean configuring;
     gboolean changed;
 
-    if (configuring || dialogState != DIALOG_RUNNING ||
-        view != GTK_TREE_VIEW(gtk_builder_get_object(builder, "inputList")))
+    if (configuring || dialogState != DIALOG_RUNNING)
         return;
     configuring = TRUE;
-    changed = ConfigureInputRow(path, column);
+    changed = ConfigureActivatedRow(view, path, column);
     configuring = FALSE;
     if (changed && dialogState == DIALOG_RUNNING)
-        ReloadInputRow(path);
+        ReloadActivatedRow(path);
     if (HostCallFailed() && dialogState == DIALOG_RUNNING)
         EndAfterHostException();
 }

@@ -13,12 +13,56 @@
 #include <stdio.h>
 #include <string.h>
 
-GList *listColumns;
+static void SetupInputPage(const DialogPage *page);
+static void SetupResolutions(const DialogPage *page);
+static void SaveResolution(const DialogPage *page);
+static void SetupQualityLevels(const DialogPage *page);
+static void SaveQuality(const DialogPage *page);
+
+/* An axis's three texts, each the store column and the view column that
+ * shows it. */
+enum { AXIS_NAME, AXIS_PRIMARY, AXIS_SECONDARY, AXIS_TEXTS };
+
+/* Each list is announced by the label that stands for it; the resolution
+ * and quality lists' rows do nothing when activated, so Return there
+ * presses OK.  The order is the set-up's and OK's. */
+static const DialogPage pages[] = {
+    { "inputList", "inputListStore", AXIS_TEXTS, NULL, NULL, "inputLabel", "doubleclickLabel",
+      FALSE, SetupInputPage, NULL },
+    { "resolutionList", "resolutionListStore", 1, "windowedCheckbutton",
+      gtk_check_button_get_type, "screenResolutionLabel", NULL, TRUE, SetupResolutions,
+      SaveResolution },
+    { "qualityList", "qualityListStore", 1, NULL, NULL, "qualityLabel", NULL, TRUE,
+      SetupQualityLevels, SaveQuality },
+};
+static const DialogPage *const inputPage = &pages[0];
+
+/* The input list's columns, as the view gave them once it had all three. */
+static GList *listColumns;
 static const VelquinResolutionList *resolutions; /* the host's, read in place */
 /* What OK hands back when the resolution list has no cursor; kept from one
  * dialog to the next. */
 static gint32 defaultWidth = 640;
 static gint32 defaultHeight = 480;
+
+const DialogPage *
+DialogPages(size_t *count)
+{
+    *count = G_N_ELEMENTS(pages);
+    return pages;
+}
+
+static GtkTreeView *
+PageView(const DialogPage *page)
+{
+    return GTK_TREE_VIEW(gtk_builder_get_object(builder, page->view));
+}
+
+static GtkListStore *
+PageStore(const DialogPage *page)
+{
+    return GTK_LIST_STORE(gtk_builder_get_object(builder, page->store));
+}
 
 /* ------------------------------------------------------------------------
  * Input page
@@ -27,20 +71,16 @@ static gint32 defaultHeight = 480;
 /* The host is asked about axes 0 to 9999 at most: its list ends there. */
 #define MAX_AXES 10000
 
-/* An axis's three texts, each the store column and the view column that
- * shows it. */
-enum { AXIS_NAME, AXIS_PRIMARY, AXIS_SECONDARY, AXIS_TEXTS };
-
 /* The three axis description buffers, by AXIS_* column. */
 typedef struct {
     char text[AXIS_TEXTS][VELQUIN_AXIS_TEXT_SIZE];
 } AxisTexts;
 
-void
-SetupInputList(void)
+static void
+SetupInputList(const DialogPage *page)
 {
     static const char *const titles[AXIS_TEXTS] = { "Control", "Primary", "Secondary" };
-    GtkTreeView *view = GTK_TREE_VIEW(gtk_builder_get_object(builder, "inputList"));
+    GtkTreeView *view = PageView(page);
 
     for (int c = 0; c < AXIS_TEXTS; c++)
         AppendTextColumn(view, titles[c], c);
@@ -94,33 +134,57 @@ FreeAxisCopies(gchar *copies[AXIS_TEXTS])
         g_free(copies[c]);
 }
 
+/* Shows the host's texts for axis `index`, read into `texts`, in a row of
+ * the input list: a new one at the end of `fill`, or, without a fill, the
+ * store's `row`, whose fixed columns then grow to take them.  False when
+ * the host has no such axis: nothing is added, and the row keeps its
+ * texts. */
+static gboolean
+LoadInputRow(gint32 index, AxisTexts *texts, ListFill *fill, GtkTreeIter *row)
+{
+    const char *shown[AXIS_TEXTS];
+    gchar *copies[AXIS_TEXTS];
+
+    if (!ReadAxis(index, texts))
+        return FALSE;
+    ShownAxisTexts(texts, shown, copies);
+    if (fill) {
+        AppendListRow(fill, shown, row);
+    } else {
+        gtk_list_store_set(PageStore(inputPage), row, AXIS_NAME, shown[AXIS_NAME], AXIS_PRIMARY,
+                           shown[AXIS_PRIMARY], AXIS_SECONDARY, shown[AXIS_SECONDARY], -1);
+        FitColumnsToRow(PageView(inputPage), shown, AXIS_TEXTS);
+    }
+    FreeAxisCopies(copies);
+    ClearAxisTexts(texts);
+    return TRUE;
+}
+
 /* One row per axis, appended once the host has named it.  When every text
  * is plain ASCII and there are many rows, each column gets the width of
  * its widest text (or title), so the view need not measure 10,000 rows
  * when the tab is shown.  The tab is not shown when the dialog opens: up
  * to 1,000 axes the list is sized only once it is. */
-void
-LoadInputList(void)
+static void
+LoadInputList(const DialogPage *page)
 {
-    GtkListStore *store =
-        GTK_LIST_STORE(gtk_builder_get_object(builder, "inputListStore"));
-    GtkTreeView *view = GTK_TREE_VIEW(gtk_builder_get_object(builder, "inputList"));
     AxisTexts texts;
     ListFill fill;
+    GtkTreeIter row;
 
     memset(&texts, 0, sizeof texts);
-    StartListFill(&fill, view, store, AXIS_TEXTS, SIZE_WHEN_SHOWN, 0);
-    for (gint32 i = 0; i < MAX_AXES && ReadAxis(i, &texts); i++) {
-        const char *shown[AXIS_TEXTS];
-        gchar *copies[AXIS_TEXTS];
-        GtkTreeIter row;
-
-        ShownAxisTexts(&texts, shown, copies);
-        AppendListRow(&fill, shown, &row);
-        FreeAxisCopies(copies);
-        ClearAxisTexts(&texts);
-    }
+    StartListFill(&fill, PageView(page), PageStore(page), AXIS_TEXTS, SIZE_WHEN_SHOWN, 0);
+    for (gint32 i = 0; i < MAX_AXES; i++)
+        if (!LoadInputRow(i, &texts, &fill, &row))
+            break;
     FinishListFill(&fill);
+}
+
+static void
+SetupInputPage(const DialogPage *page)
+{
+    SetupInputList(page);
+    LoadInputList(page);
 }
 
 static gint
@@ -130,10 +194,13 @@ GetInputColumnIndex(GtkTreeViewColumn *column)
 }
 
 gboolean
-ConfigureInputRow(GtkTreePath *path, GtkTreeViewColumn *column)
+ConfigureActivatedRow(GtkTreeView *view, GtkTreePath *path, GtkTreeViewColumn *column)
 {
-    gint index = PathRow(path); /* the axis: rows are the host's positions */
+    gint index;
 
+    if (view != PageView(inputPage))
+        return FALSE;
+    index = PathRow(path); /* the axis: rows are the host's positions */
     if (index < 0) {
         puts("Invalid path!");
         return FALSE;
@@ -141,28 +208,23 @@ ConfigureInputRow(GtkTreePath *path, GtkTreeViewColumn *column)
     return CallConfigureAxis(index, GetInputColumnIndex(column) == AXIS_SECONDARY);
 }
 
-/* The row keeps its texts when the host now gives an empty name. */
 void
-ReloadInputRow(GtkTreePath *path)
+ReloadActivatedRow(GtkTreePath *path)
 {
-    GtkListStore *store =
-        GTK_LIST_STORE(gtk_builder_get_object(builder, "inputListStore"));
-    GtkTreeView *view = GTK_TREE_VIEW(gtk_builder_get_object(builder, "inputList"));
-    const char *shown[AXIS_TEXTS];
-    gchar *copies[AXIS_TEXTS];
     AxisTexts texts;
     GtkTreeIter row;
 
-    if (!gtk_tree_model_get_iter(GTK_TREE_MODEL(store), &row, path))
+    if (!gtk_tree_model_get_iter(GTK_TREE_MODEL(PageStore(inputPage)), &row, path))
         return;
     memset(&texts, 0, sizeof texts);
-    if (!ReadAxis(PathRow(path), &texts))
-        return;
-    ShownAxisTexts(&texts, shown, copies);
-    gtk_list_store_set(store, &row, AXIS_NAME, shown[AXIS_NAME], AXIS_PRIMARY,
-                       shown[AXIS_PRIMARY], AXIS_SECONDARY, shown[AXIS_SECONDARY], -1);
-    FitColumnsToRow(view, shown, AXIS_TEXTS);
-    FreeAxisCopies(copies);
+    LoadInputRow(PathRow(path), &texts, NULL, &row);
+}
+
+void
+ReleasePages(void)
+{
+    g_list_free(listColumns);
+    listColumns = NULL;
 }
 
 /* ------------------------------------------------------------------------
@@ -217,14 +279,12 @@ FormatResolution(gint32 width, gint32 height, char *text)
 /* Every entry equal to the host's current resolution is highlighted in
  * turn, so the last one stays selected, and becomes the fallback. */
 static void
-LoadResolutionList(void)
+LoadResolutionList(const DialogPage *page)
 {
-    GtkTreeView *view =
-        GTK_TREE_VIEW(gtk_builder_get_object(builder, "resolutionList"));
-    GtkListStore *store =
-        GTK_LIST_STORE(gtk_builder_get_object(builder, "resolutionListStore"));
+    GtkTreeView *view = PageView(page);
+    GtkListStore *store = PageStore(page);
     GtkToggleButton *windowedBox =
-        GTK_TOGGLE_BUTTON(gtk_builder_get_object(builder, "windowedCheckbutton"));
+        GTK_TOGGLE_BUTTON(gtk_builder_get_object(builder, page->widget));
     /* Defined even if the host leaves an out-parameter unwritten. */
     gint32 currentWidth = 0, currentHeight = 0;
     VelquinBool windowed = 0;
@@ -260,24 +320,22 @@ LoadResolutionList(void)
     gtk_toggle_button_set_active(windowedBox, windowed != 0);
 }
 
-void
-SetupResolutions(void)
+static void
+SetupResolutions(const DialogPage *page)
 {
-    AppendTextColumn(GTK_TREE_VIEW(gtk_builder_get_object(builder, "resolutionList")),
-                     "resolution", 0);
-    LoadResolutionList();
+    AppendTextColumn(PageView(page), "resolution", 0);
+    LoadResolutionList(page);
 }
 
 /* The cursor is the user's choice (a row selected once the dialog is up
  * brings it along); without one the highlighted (or first) resolution goes
  * back, which is also how a change of the box alone reaches the host. */
-void
-SaveResolution(void)
+static void
+SaveResolution(const DialogPage *page)
 {
-    GtkTreeView *view =
-        GTK_TREE_VIEW(gtk_builder_get_object(builder, "resolutionList"));
+    GtkTreeView *view = PageView(page);
     GtkToggleButton *windowedBox =
-        GTK_TOGGLE_BUTTON(gtk_builder_get_object(builder, "windowedCheckbutton"));
+        GTK_TOGGLE_BUTTON(gtk_builder_get_object(builder, page->widget));
     VelquinBool windowed = gtk_toggle_button_get_active(windowedBox) ? 1 : 0;
     gint row;
 
@@ -294,11 +352,10 @@ SaveResolution(void)
  * ------------------------------------------------------------------------ */
 
 static void
-LoadQualityList(void)
+LoadQualityList(const DialogPage *page)
 {
-    GtkTreeView *view = GTK_TREE_VIEW(gtk_builder_get_object(builder, "qualityList"));
-    GtkListStore *store =
-        GTK_LIST_STORE(gtk_builder_get_object(builder, "qualityListStore"));
+    GtkTreeView *view = PageView(page);
+    GtkListStore *store = PageStore(page);
     const VelquinStringList *names = CallGetQualityLevels();
     size_t count = names ? VectorLength(names->begin, names->end,
                                         sizeof(VelquinString))
@@ -326,22 +383,20 @@ LoadQualityList(void)
     FinishListFill(&fill);
 }
 
-void
-SetupQualityLevels(void)
+static void
+SetupQualityLevels(const DialogPage *page)
 {
-    AppendTextColumn(GTK_TREE_VIEW(gtk_builder_get_object(builder, "qualityList")),
-                     "quality", 0);
-    LoadQualityList();
+    AppendTextColumn(PageView(page), "quality", 0);
+    LoadQualityList(page);
 }
 
 /* No cursor means the user left the host's level alone, and chose no row
  * through the selection either: no call. */
-void
-SaveQuality(void)
+static void
+SaveQuality(const DialogPage *page)
 {
-    GtkTreeView *view = GTK_TREE_VIEW(gtk_builder_get_object(builder, "qualityList"));
     gint row;
 
-    if (GetCursorRow(view, &row) && row >= 0)
+    if (GetCursorRow(PageView(page), &row) && row >= 0)
         CallSetSelectedQualityLevel(row);
 }

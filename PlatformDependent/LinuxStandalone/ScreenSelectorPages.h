@@ -6,28 +6,28 @@
 #ifndef SCREEN_SELECTOR_PAGES_H
 #define SCREEN_SELECTOR_PAGES_H
 
+#include "ScreenSelectorPage.h"
+
+#include <stddef.h>
+
 #include <gtk/gtk.h>
 
-/* The input list's columns, as the view gave them once it had all three;
- * freed by the dialog's tear-down. */
-extern GList *listColumns;
+/* The pages, in the order of the dialog's set-up and OK: the input page,
+ * then the resolution and quality pages; *count of them. */
+const DialogPage *DialogPages(size_t *count);
 
-/* Set-up, once per dialog, in this order, before the window is shown. */
-void SetupInputList(void);
-void LoadInputList(void);
-void SetupResolutions(void);
-void SetupQualityLevels(void);
-
-/* An activation of the input list's row at `path` in `column` (or none):
- * asks the host to rebind that axis.  True when the host reports a new
- * binding; the row is then reloaded with ReloadInputRow.  Prints "Invalid
- * path!" for a path without a row. */
-gboolean ConfigureInputRow(GtkTreePath *path, GtkTreeViewColumn *column);
+/* An activation of a row of `view`: for the input list's row at `path` in
+ * `column` (or none), asks the host to rebind that axis.  True when the
+ * host reports a new binding; the row is then reloaded with
+ * ReloadActivatedRow.  False, with nothing done, for any other view;
+ * prints "Invalid path!" for a path without a row. */
+gboolean ConfigureActivatedRow(GtkTreeView *view, GtkTreePath *path,
+                               GtkTreeViewColumn *column);
 /* Shows the host's new texts for the axis at `path`. */
-void ReloadInputRow(GtkTreePath *path);
+void ReloadActivatedRow(GtkTreePath *path);
 
-/* On OK, in this order: hand the user's choices to the host. */
-void SaveResolution(void);
-void SaveQuality(void);
+/* What the pages keep from their set-up until the dialog's tear-down (the
+ * input list's columns) goes. */
+void ReleasePages(void);
 
 #endif /* SCREEN_SELECTOR_PAGES_H */

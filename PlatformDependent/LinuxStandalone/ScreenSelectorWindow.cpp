@@ -37,14 +37,13 @@ SetupBanner(GtkImage *banner, const char *bannerPath)
 void
 SetupMainWindow(const char *title, const char *iconPath, const char *bannerPath)
 {
-    GtkWindow *window =
-        GTK_WINDOW(gtk_builder_get_object(builder, "screenSelectorWindow"));
+    GtkWindow *window = DialogWindow();
     gchar *copy;
 
     gtk_window_set_title(window, ShownText(title, &copy));
     g_free(copy);
     SetupIcon(window, iconPath);
-    SetupBanner(GTK_IMAGE(gtk_builder_get_object(builder, "bannerImage")), bannerPath);
+    SetupBanner(GTK_IMAGE(gtk_builder_get_object(builder, BANNER_ID)), bannerPath);
 }
 
 /* ------------------------------------------------------------------------
@@ -119,7 +118,7 @@ GetWorkArea(GtkWindow *window, GdkRectangle *area)
 static void
 FitBanner(GtkWindow *window, GtkRequisition *needed, const GdkRectangle *area)
 {
-    GtkImage *banner = GTK_IMAGE(LayoutWidget("bannerImage", GTK_TYPE_IMAGE));
+    GtkImage *banner = GTK_IMAGE(LayoutWidget(BANNER_ID, GTK_TYPE_IMAGE));
     GdkPixbuf *picture, *smaller;
     gint width, height, widthLeft, heightLeft;
     double scale;
@@ -181,7 +180,7 @@ ScrollPages(void)
 static void
 NarrowButtonRow(gint areaWidth)
 {
-    GtkWidget *ok = LayoutWidget("playButton", GTK_TYPE_BUTTON);
+    GtkWidget *ok = LayoutWidget(OK_BUTTON_ID, GTK_TYPE_BUTTON);
     GtkWidget *row = ok ? gtk_widget_get_parent(ok) : NULL;
     GtkRequisition needed;
 
@@ -195,8 +194,7 @@ NarrowButtonRow(gint areaWidth)
 void
 FitWindowToWorkArea(void)
 {
-    GtkWindow *window =
-        GTK_WINDOW(gtk_builder_get_object(builder, "screenSelectorWindow"));
+    GtkWindow *window = DialogWindow();
     GdkRectangle area;
     GtkRequisition needed;
     gint width, height;
