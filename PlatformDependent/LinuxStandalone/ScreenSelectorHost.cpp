@@ -15,21 +15,18 @@
  * The callback slots
  * ------------------------------------------------------------------------ */
 
-static VelquinGetAxisDescriptionFunc GetAxisDescription;
-static VelquinConfigureAxisFunc ConfigureAxis;
-static VelquinGetResolutionsFunc GetResolutions;
-static VelquinGetSelectedResolutionFunc GetSelectedResolution;
-static VelquinSetSelectedResolutionFunc SetSelectedResolution;
-static VelquinGetQualityLevelsFunc GetQualityLevels;
-static VelquinGetSelectedQualityLevelFunc GetSelectedQualityLevel;
-static VelquinSetSelectedQualityLevelFunc SetSelectedQualityLevel;
+#define SLOT(Name, ...) Velquin##Name##Func Name;
+static struct {
+    HOST_CALLBACKS(SLOT, )
+} slots;
+#undef SLOT
 
 /* The slots are read once per call, whole: a host may re-register its
  * callbacks from another thread while a dialog runs. */
 #define LOAD_SLOT(slot) __atomic_load_n(&(slot), __ATOMIC_ACQUIRE)
 #define STORE_SLOT(slot, value) __atomic_store_n(&(slot), (value), __ATOMIC_RELEASE)
 
-static locale_t callLocale; /* the host's, while a dialog runs */
+static locale_t callLocale; /* a copy of the host's, while a dialog runs */
 
 /* Thrown by a callback and not yet rethrown, as a std::exception_ptr; the
  * thread's own, since a thread that is refused a dialog must not take
@@ -43,33 +40,22 @@ static __thread unsigned char keptException[sizeof(std::exception_ptr)]
  * the library must load where the C++ library is older. */
 extern "C" void _ZNSt15__exception_ptr13exception_ptrD1Ev(void *exception);
 
+/* The registration takes the slots in the table's order. */
+#define COMMA ,
+#define SLOT_PARAMETER(Name, ...) Velquin##Name##Func Name
+#define STORE(Name, ...) STORE_SLOT(slots.Name, Name);
+#define IS_SET(Name, ...) LOAD_SLOT(slots.Name) != NULL
+
 void
-SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
-                      VelquinConfigureAxisFunc configureAxis,
-                      VelquinGetResolutionsFunc getResolutions,
-                      VelquinGetSelectedResolutionFunc getSelectedResolution,
-                      VelquinSetSelectedResolutionFunc setSelectedResolution,
-                      VelquinGetQualityLevelsFunc getQualityLevels,
-                      VelquinGetSelectedQualityLevelFunc getSelectedQualityLevel,
-                      VelquinSetSelectedQualityLevelFunc setSelectedQualityLevel)
+SetupVelquinCallbacks(HOST_CALLBACKS(SLOT_PARAMETER, COMMA))
 {
-    STORE_SLOT(GetAxisDescription, getAxisDescription);
-    STORE_SLOT(ConfigureAxis, configureAxis);
-    STORE_SLOT(GetResolutions, getResolutions);
-    STORE_SLOT(GetSelectedResolution, getSelectedResolution);
-    STORE_SLOT(SetSelectedResolution, setSelectedResolution);
-    STORE_SLOT(GetQualityLevels, getQualityLevels);
-    STORE_SLOT(GetSelectedQualityLevel, getSelectedQualityLevel);
-    STORE_SLOT(SetSelectedQualityLevel, setSelectedQualityLevel);
+    HOST_CALLBACKS(STORE, )
 }
 
 gboolean
 CallbacksAreSet(void)
 {
-    return LOAD_SLOT(GetAxisDescription) && LOAD_SLOT(ConfigureAxis) &&
-           LOAD_SLOT(GetResolutions) && LOAD_SLOT(GetSelectedResolution) &&
-           LOAD_SLOT(SetSelectedResolution) && LOAD_SLOT(GetQualityLevels) &&
-           LOAD_SLOT(GetSelectedQualityLevel) && LOAD_SLOT(SetSelectedQualityLevel);
+    return HOST_CALLBACKS(IS_SET, &&);
 }
 
 /* ------------------------------------------------------------------------
@@ -77,9 +63,18 @@ CallbacksAreSet(void)
  * ------------------------------------------------------------------------ */
 
 void
-SetHostCallLocale(locale_t locale)
+UseHostLocale(locale_t locale)
 {
-    callLocale = locale;
+    StopHostLocale();
+    callLocale = duplocale(locale);
+}
+
+void
+StopHostLocale(void)
+{
+    if (callLocale)
+        freelocale(callLocale);
+    callLocale = (locale_t) 0;
 }
 
 gboolean
@@ -141,87 +136,29 @@ KeepHostException(void)
             uselocale(dialogLocale_);                                              \
     } while (0)
 
-void
-CallGetAxisDescription(gint32 index, char *name, char *primary, char *secondary)
-{
-    VelquinGetAxisDescriptionFunc call = LIVE_SLOT(GetAxisDescription);
-
-    if (call)
-        CALL_HOST(call(index, name, primary, secondary), name[0] = '\0');
-    else
-        name[0] = '\0';
-}
-
-gboolean
-CallConfigureAxis(gint32 index, gboolean secondary)
-{
-    VelquinConfigureAxisFunc call = LIVE_SLOT(ConfigureAxis);
-    gboolean changed = FALSE;
-
-    if (call)
-        CALL_HOST(changed = call(index, secondary ? 1 : 0) != 0, changed = FALSE);
-    return changed;
-}
-
-const VelquinResolutionList *
-CallGetResolutions(void)
-{
-    VelquinGetResolutionsFunc call = LIVE_SLOT(GetResolutions);
-    const VelquinResolutionList *list = NULL;
-
-    if (call)
-        CALL_HOST(list = call(), list = NULL);
-    return list;
-}
-
-void
-CallGetSelectedResolution(gint32 *width, gint32 *height, VelquinBool *windowed)
-{
-    VelquinGetSelectedResolutionFunc call = LIVE_SLOT(GetSelectedResolution);
-
-    if (call)
-        CALL_HOST(call(width, height, windowed), (void) 0);
-}
-
-void
-CallSetSelectedResolution(gint32 width, gint32 height, gboolean windowed)
-{
-    VelquinSetSelectedResolutionFunc call = LIVE_SLOT(SetSelectedResolution);
-
-    if (call)
-        CALL_HOST(call(width, height, windowed ? 1 : 0), (void) 0);
-}
-
-const VelquinStringList *
-CallGetQualityLevels(void)
-{
-    VelquinGetQualityLevelsFunc call = LIVE_SLOT(GetQualityLevels);
-    const VelquinStringList *list = NULL;
-
-    if (call)
-        CALL_HOST(list = call(), list = NULL);
-    return list;
-}
-
-gint32
-CallGetSelectedQualityLevel(void)
-{
-    VelquinGetSelectedQualityLevelFunc call = LIVE_SLOT(GetSelectedQualityLevel);
-    gint32 level = -1;
-
-    if (call)
-        CALL_HOST(level = call(), level = -1);
-    return level;
-}
-
-void
-CallSetSelectedQualityLevel(gint32 level)
-{
-    VelquinSetSelectedQualityLevelFunc call = LIVE_SLOT(SetSelectedQualityLevel);
-
-    if (call)
-        CALL_HOST(call(level), (void) 0);
-}
+/* Each wrapper reads its slot once. */
+#define DEFINE_VOID_CALL(Name, Result, parameters, arguments, empty) \
+    Result Call##Name parameters                                     \
+    {                                                                \
+        Velquin##Name##Func call = LIVE_SLOT(slots.Name);            \
+                                                                     \
+        if (call)                                                    \
+            CALL_HOST(call arguments, empty);                        \
+        else                                                         \
+            empty;                                                   \
+    }
+#define DEFINE_VALUE_CALL(Name, Result, parameters, arguments, empty) \
+    Result Call##Name parameters                                      \
+    {                                                                 \
+        Velquin##Name##Func call = LIVE_SLOT(slots.Name);             \
+        Result result = empty;                                        \
+                                                                      \
+        if (call)                                                     \
+            CALL_HOST(result = call arguments, result = empty);       \
+        return result;                                                \
+    }
+#define DEFINE_CALL(Name, kind, ...) DEFINE_##kind##_CALL(Name, __VA_ARGS__)
+HOST_CALLBACKS(DEFINE_CALL, )
 
 /* ------------------------------------------------------------------------
  * Texts and vectors

@@ -128,7 +128,6 @@ ProcessCanShowDialog(void)
 static gboolean borrowed;         /* between BorrowProcess and ReturnProcess */
 static gchar *hostLocaleName;     /* setlocale(LC_ALL, NULL) at the call */
 static locale_t hostThreadLocale; /* the thread's at the call */
-static locale_t hostCallLocale;   /* a copy of it, for the host's callbacks */
 static XErrorHandler hostErrorHandler, toolkitErrorHandler;
 static XIOErrorHandler hostIOErrorHandler, toolkitIOErrorHandler;
 
@@ -150,8 +149,7 @@ BorrowProcess(void)
         exitHandlerAdded = atexit(ReturnProcessAtExit) == 0;
     hostLocaleName = g_strdup(setlocale(LC_ALL, NULL));
     hostThreadLocale = uselocale(LC_GLOBAL_LOCALE);
-    hostCallLocale = duplocale(hostThreadLocale);
-    SetHostCallLocale(hostCallLocale);
+    UseHostLocale(hostThreadLocale);
     /* Each setter gives the one it replaces. */
     hostErrorHandler = XSetErrorHandler(NULL);
     XSetErrorHandler(hostErrorHandler);
@@ -200,8 +198,5 @@ ReturnProcess(void)
     g_free(hostLocaleName);
     hostLocaleName = NULL;
     uselocale(hostThreadLocale);
-    SetHostCallLocale((locale_t) 0);
-    if (hostCallLocale)
-        freelocale(hostCallLocale);
-    hostCallLocale = (locale_t) 0;
+    StopHostLocale();
 }
