@@ -9,6 +9,7 @@
 
 #include "ScreenSelectorAccess.h"
 #include "ScreenSelectorBuilder.h"
+#include "ScreenSelectorExports.h"
 #include "ScreenSelectorHost.h"
 #include "ScreenSelectorPages.h"
 #include "ScreenSelectorProcess.h"
@@ -75,14 +76,9 @@ InitializeTypes(void)
 
 /* The library's exports as a layout may name them: the three handlers,
  * each for the signals that it can take, and the others for none. */
-static const LayoutHandler exports[] = {
-    { "OnScreenSelectorOK", (void *) OnScreenSelectorOK, HANDLES_CLICKED },
-    { "OnScreenSelectorQuit", (void *) OnScreenSelectorQuit, HANDLES_CLICKED | HANDLES_EVENT },
-    { "OnInputListRowActivated", (void *) OnInputListRowActivated, HANDLES_ROW_ACTIVATED },
-    { "LoadScreenSelectorWindow", (void *) LoadScreenSelectorWindow, 0 },
-    { "SetupVelquinCallbacks", (void *) SetupVelquinCallbacks, 0 },
-    { "ScreenSelectorUI", (void *) &ScreenSelectorUI, 0 },
-};
+#define LAYOUT_HANDLER(name, signals) { #name, (void *) &name, signals },
+static const LayoutHandler exports[] = { LIBRARY_EXPORTS(LAYOUT_HANDLER) };
+#undef LAYOUT_HANDLER
 
 /* One tear-down for OK, Cancel and a failed set-up: every window that the
  * layout made goes, not only the dialog's. */
