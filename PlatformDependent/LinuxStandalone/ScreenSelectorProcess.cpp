@@ -83,7 +83,8 @@ static gboolean
 IsOtherToolkitHere(void)
 {
     g_type_init(); /* GLib before 2.36 has no types until then */
-    return gtk_check_version(2, 12, 0) != NULL || g_type_from_name("GdkX11Display") != 0;
+    return gtk_check_version(SELECTOR_GTK_FLOOR_MAJOR, SELECTOR_GTK_FLOOR_MINOR, 0) != NULL ||
+           g_type_from_name("GdkX11Display") != 0;
 }
 
 /* GTK+ refuses to start in such a process, and ends it. */

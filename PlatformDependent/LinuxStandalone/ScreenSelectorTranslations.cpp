@@ -17,12 +17,9 @@
 
 USE_FIRST_GLIBC_VERSION(dladdr);
 
-#define TEXT_DOMAIN "screen-selector"
-
-/* Relative to the installed library's folder; set by the build. */
-#ifndef SELECTOR_INSTALLED_CATALOGS
-#define SELECTOR_INSTALLED_CATALOGS "../share/locale"
-#endif
+/* Set by the build: the domain, and where its catalogs are installed,
+ * relative to the installed library's folder. */
+#define TEXT_DOMAIN SELECTOR_TEXT_DOMAIN
 
 /* A bound text domain makes every later gettext call of the process look
  * through one domain more, the toolkit's thousands of them included, and in

@@ -6,11 +6,8 @@
 # its own folder, ${SELECTOR_INSTALL_PLUGIN_DIR} (cmake/Install.cmake).
 include(GNUInstallDirs)
 find_program(SELECTOR_MSGFMT msgfmt REQUIRED)
-set(SELECTOR_PO_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(SELECTOR_PO_DIR ${PROJECT_SOURCE_DIR}/po)
 set(SELECTOR_TEXT_DOMAIN screen-selector)
-# For the tests, which copy the library and a catalog into a prefix.
-set(SELECTOR_INSTALL_LIBDIR ${SELECTOR_INSTALL_PLUGIN_DIR} CACHE INTERNAL "")
-set(SELECTOR_INSTALL_LOCALEDIR ${CMAKE_INSTALL_LOCALEDIR} CACHE INTERNAL "")
 
 function(selector_compile_catalogs target)
   file(STRINGS ${SELECTOR_PO_DIR}/LINGUAS lines REGEX "^[^#]")
@@ -38,5 +35,6 @@ function(selector_compile_catalogs target)
     set(plugindir ${CMAKE_INSTALL_PREFIX}/${SELECTOR_INSTALL_PLUGIN_DIR})
   endif()
   file(RELATIVE_PATH installed ${plugindir} ${CMAKE_INSTALL_FULL_LOCALEDIR})
-  target_compile_definitions(${target} PRIVATE SELECTOR_INSTALLED_CATALOGS="${installed}")
+  target_compile_definitions(${target} PRIVATE SELECTOR_TEXT_DOMAIN="${SELECTOR_TEXT_DOMAIN}"
+                             SELECTOR_INSTALLED_CATALOGS="${installed}")
 endfunction()
