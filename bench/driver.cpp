@@ -4,7 +4,7 @@
 //   selector-bench [--runs N] [--no-callgrind]
 //
 // Needs a display (scripts/bench.sh gives it a private Xvfb).  Each opening
-// is a fresh process of the `dialog` program, timed from the moment this
+// is a fresh process of the `measured-run` program, timed from the moment this
 // driver forks it; its peak memory is its maximum resident set.  Absolute
 // times drift on a shared machine, so each ratio is the median of the
 // ratios of runs made back to back, and the instruction counts of callgrind
@@ -190,7 +190,7 @@ Variant Toolkit(Host host)
 
 Args CommandFor(const Variant &variant)
 {
-    Args command = { SELECTOR_BENCH_DIALOG, variant.how };
+    Args command = { SELECTOR_BENCH_RUN, variant.how };
     if (variant.how != "bare")
         command.insert(command.end(),
                        { "--axes", std::to_string(variant.host.axes), "--resolutions",
@@ -239,7 +239,7 @@ std::vector<std::vector<Variant>> Groups()
 
 // ---- Wall time --------------------------------------------------------------------
 
-// One run's figures, as the dialog program prints them, in ms: "frame_ms"
+// One run's figures, as the measured-run program prints them, in ms: "frame_ms"
 // and "ready_ms" (every list measured and nothing left for the main loop)
 // from process start, "input_ms" and "input_ready_ms" from the switch to
 // the "Input" tab, and "frame_ms.2", "ready_ms.2", ... for later dialogs
@@ -700,7 +700,7 @@ int main(int argc, char **argv)
     workDir = dir;
     std::string out;
     struct rusage usage;
-    bool ok = Run({ SELECTOR_BENCH_DIALOG, "pictures", workDir }, &out, &usage) &&
+    bool ok = Run({ SELECTOR_BENCH_RUN, "pictures", workDir }, &out, &usage) &&
               Measure(runs) && (!callgrind || CountInstructions());
 
     if (ok) {

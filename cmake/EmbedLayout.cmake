@@ -1,6 +1,7 @@
 # selector_embed_layout(TARGET): gives TARGET the header
 # ScreenSelectorLayout.h, which holds the dialog's layout document as the
-# one-line constant text `screenSelectorLayout` that the library carries.
+# one-line constant text `screenSelectorLayout` that the library carries,
+# and the window's default size in it (LAYOUT_DEFAULT_WIDTH and _HEIGHT).
 # Line ends go, the indentation stays.  The library and the benchmarks'
 # toolkit baseline both use it, so that both parse the same text.
 set(SELECTOR_LAYOUT_DOCUMENT

@@ -20,6 +20,7 @@
 #include "ScreenSelectorPictures.h"
 
 #include "ScreenSelectorCompat.h"
+#include "ScreenSelectorLayout.h" /* generated from ScreenSelector.ui */
 
 #include <errno.h>
 #include <fcntl.h>
@@ -33,6 +34,8 @@
  * 640 pixels. */
 #define BANNER_WIDTH 576
 #define BANNER_MAX_HEIGHT 240
+static_assert(BANNER_WIDTH == LAYOUT_DEFAULT_WIDTH,
+              "the banner is as wide as the layout's window by default");
 /* GDK refuses a window icon of 512 x 512 or more, and an X error ends the
  * process for one of 32,768 on a side; window managers show them far
  * smaller anyway. */

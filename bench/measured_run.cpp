@@ -3,11 +3,11 @@
 // the moment it started the process in SELECTOR_BENCH_START_NS, and reads
 // one line of figures from standard output ("frame_ms=... input_ms=...").
 //
-//   dialog library [SIZES]   the library, driven as a host drives it
-//   dialog toolkit [SIZES]   the same layout text and rows, shown by direct
-//                            toolkit code
-//   dialog bare              an empty 576x640 window
-//   dialog pictures DIR      writes the banner and icon that the runs show
+//   measured-run library [SIZES]  the library, driven as a host drives it
+//   measured-run toolkit [SIZES]  the same layout text and rows, shown by
+//                                 direct toolkit code
+//   measured-run bare             an empty window of the layout's default size
+//   measured-run pictures DIR     writes the banner and icon that the runs show
 //
 // SIZES: --axes N --resolutions N --qualities N --banner PATH --icon PATH
 // --dialogs N.  The typical host (12 resolutions, 5 quality levels, 20
@@ -360,7 +360,7 @@ bool ShowToolkitDialog(const Sizes &sizes)
     GtkWindow *window = GTK_WINDOW(gtk_builder_get_object(builder, "screenSelectorWindow"));
     gtk_window_set_title(window, "Benchmark Game");
     gtk_window_set_icon_from_file(window, sizes.icon.c_str(), nullptr);
-    if (GdkPixbuf *banner = gdk_pixbuf_new_from_file_at_scale(sizes.banner.c_str(), 576, -1,
+    if (GdkPixbuf *banner = gdk_pixbuf_new_from_file_at_scale(sizes.banner.c_str(), LAYOUT_DEFAULT_WIDTH, -1,
                                                               TRUE, nullptr)) {
         gtk_image_set_from_pixbuf(GTK_IMAGE(gtk_builder_get_object(builder, "bannerImage")),
                                   banner);
@@ -439,7 +439,7 @@ int RunBare()
         return 1;
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     WatchExposes();
-    gtk_window_set_default_size(GTK_WINDOW(window), 576, 640);
+    gtk_window_set_default_size(GTK_WINDOW(window), LAYOUT_DEFAULT_WIDTH, LAYOUT_DEFAULT_HEIGHT);
     gtk_widget_show_all(window);
     gtk_main();
     PrintFigures();
