@@ -36,7 +36,10 @@ typedef unsigned char VelquinBool;
  * callback: at most this many bytes, the terminating zero included. */
 #define VELQUIN_AXIS_TEXT_SIZE 8192
 
-/* A text value: the address of NUL-terminated characters. */
+/* A text value: the address of NUL-terminated characters.  Shown texts
+ * (the title, axis texts and quality names) should be UTF-8; in one that
+ * is not, each byte that is not part of a valid sequence is shown as
+ * U+FFFD.  A null text value, or one whose address is null, reads as "". */
 typedef struct {
     const char *chars;
 } VelquinString;
@@ -61,7 +64,15 @@ typedef struct {
 
 /* The eight host callbacks, in registration order.  Each is called on the
  * thread that called LoadScreenSelectorWindow, nested inside that call, and
- * never before it or after it returns; each is a plain blocking call. */
+ * never before it or after it returns; each is a plain blocking call.
+ *
+ * Each runs in the host's own locale, a copy (uselocale) of the thread's
+ * locale at the call, so that a callback reads and writes numbers as the
+ * host does outside the call, while the dialog shows the person's language.
+ * A C++ exception thrown by a callback ends the dialog there (no further
+ * callback is called, no window is left) and is rethrown by
+ * LoadScreenSelectorWindow itself once the dialog is gone, never through
+ * the toolkit's frames; the library can be called again. */
 
 /* Writes the name, primary and secondary binding of axis `index` into the
  * three buffers (each VELQUIN_AXIS_TEXT_SIZE bytes, owned by the library
@@ -120,48 +131,68 @@ void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
                            VelquinGetSelectedQualityLevelFunc getSelectedQualityLevel,
                            VelquinSetSelectedQualityLevelFunc setSelectedQualityLevel);
 
-/* Texts: shown texts (the title, axis texts and quality names) should be
- * UTF-8; in one that is not, each byte that is not part of a valid
- * sequence is shown as U+FFFD.  A null text value, or one whose address is
- * null, reads as "".
+/* Shows the dialog and runs it, in a window that fits the monitor's work
+ * area: where a large font makes the pages wider or taller than the
+ * screen, the pages scroll and the buttons stay on it.  Returns true after
+ * OK, once the setters have been called; false when the dialog could not
+ * be built, with no callback called and one line on standard output that
+ * says why ("Error initializing Gtk+" without a display, "Error creating
+ * ui builder", "Error loading ui description: %s", or one of the refusals
+ * below).  Cancel, Escape and closing the window end the process with
+ * exit(0) from inside the call: the host's exit handlers run, and the
+ * setters are not called.
  *
- * Standard output: the library prints plain lines there, with no prefix:
- * "Preloaded type %s" for each of the twelve widget classes that it
- * registers at every dialog's start, the reason of a refused call (one
- * line, with a false result: "Error initializing Gtk+" without a display,
- * "Error creating ui builder", "Error loading ui description: %s", and the
- * lines for a call that cannot be served, below), "Couldn't find %s in
- * main module; checking child" and "Couldn't find %s in child module;
- * giving up" for a layout handler name that the lookups miss, and
- * "Invalid path!" for an activation without a row.
+ * `module` is the handle under which the host opened this library
+ * (dlopen); it is used only to look up a layout's handler names that the
+ * default lookup misses (null: the default lookup alone).  `title` is the
+ * window's title.  `iconPath` and `bannerPath` name regular files in PNG,
+ * JPEG or BMP of at most 4096 x 4096 pixels' worth (16,777,216) and 32 MiB;
+ * any other path shows no picture, without a message.  The banner is shown
+ * 576 pixels wide, its aspect kept, unless it would then be taller than
+ * 240: then it is fitted within 576 x 240.  The icon is fitted within
+ * 256 x 256, never enlarged.  A relative path is taken from the process's
+ * current directory at the call.  A later dialog shows the pictures fitted
+ * for the one before while the file at each path is unchanged (same file,
+ * size and times); the library keeps at most one icon and one banner so,
+ * until the process ends.
  *
- * Unloading: once opened, the library stays loaded until the process ends
- * (dlclose leaves it in place), since the toolkit that it starts cannot be
- * unloaded; opening it again gives the same library.  The toolkit stays
- * started after a dialog.
+ * Standard output: every dialog's start prints "Preloaded type %s" for each
+ * of the twelve widget classes that it registers; a layout handler name
+ * that the lookups miss prints "Couldn't find %s in main module; checking
+ * child" and "Couldn't find %s in child module; giving up"; an activation
+ * without a row prints "Invalid path!".  Plain lines, no prefix.
  *
- * The host's process: the library is a guest there, and what the process
- * shares it gives back.
- *  - Locale: the dialog shows the person's language, from the environment,
- *    whether or not the host called gtk_disable_setlocale(), so the
- *    process's locale is the person's during the call.  Every callback runs
- *    in the host's own: a copy (uselocale) of the thread's locale at the
- *    call, so that a callback that reads or writes numbers does so as the
- *    host does outside the call.  The host's locale (setlocale(LC_ALL,
- *    NULL), and the thread's) is back when the call returns, and before
- *    the host's exit handlers run when the process ends inside the call
- *    (Cancel, a callback's exit, a lost display).  The library's text
- *    domain, "screen-selector", is bound to its catalogs (share/locale of
- *    its prefix, or locale/ beside its file) only where one applies to the
+ * One dialog at a time: a call made while a dialog is being built or runs
+ * (from inside a callback) is refused with "A dialog is already open;
+ * LoadScreenSelectorWindow cannot be called from inside it" and false, and
+ * the open dialog goes on; a call from another thread meanwhile gets "A
+ * dialog is already open in another thread; one dialog runs at a time" and
+ * false (calls from different threads one after the other are served); a
+ * call before all eight callbacks are set is refused with "Host callbacks
+ * are not set up; call SetupVelquinCallbacks first".  A callback may run a
+ * main loop of its own (a rebinding window): the dialog ends only by its
+ * own buttons or window, and ends only its own loop; a stray gtk_main_quit
+ * does not end it.
+ *
+ * The library is a guest in the host's process, and gives back what the
+ * process shares:
+ *  - Locale: the process's locale is the person's during the call (from
+ *    the environment, whether or not the host called
+ *    gtk_disable_setlocale()); the host's (setlocale(LC_ALL, NULL), and the
+ *    thread's) is back when the call returns, and before the host's exit
+ *    handlers run when the process ends inside the call (Cancel, a
+ *    callback's exit, a lost display).  The library's text domain,
+ *    "screen-selector", is bound to its catalogs (share/locale of its
+ *    prefix, or locale/ beside its file) only where one applies to the
  *    person's language, and is left bound; the host's default domain is
  *    never changed.
  *  - X handlers: the X library's error and I/O handlers are the toolkit's
  *    while the dialog runs; the host's own are back when the call returns,
  *    and before the process ends inside it.
- *  - Standard files: standard input, output or error that are closed at
- *    the call are open on /dev/null for its length, so that nothing the
- *    toolkit opens (its X connection) takes their place and receives the
- *    library's lines; they are closed again on return.
+ *  - Standard files: standard input, output or error that are closed at the
+ *    call are open on /dev/null for its length, so that nothing the toolkit
+ *    opens (its X connection) takes their place and receives the library's
+ *    lines; they are closed again on return.
  *  - Where it cannot run: with GTK+ 3 in the process (linked by the host,
  *    opened into the global scope, or started), in a setuid or setgid
  *    process (where GTK+ would end the process) and in a fork of the
@@ -170,48 +201,13 @@ void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
  *    dialog: ...") and returns false, before it touches any toolkit; it
  *    never starts a toolkit other than its own.  GTK+ 3 opened privately
  *    (RTLD_LOCAL) and never started is no obstacle.
- *  - Threads: one dialog runs at a time in the process.  A call from
- *    another thread while one runs gets "A dialog is already open in
- *    another thread; one dialog runs at a time" and false.  Calls from
- *    different threads one after the other are served.
- *  - Exceptions: a C++ exception thrown by a callback ends the dialog
- *    there (no further callback is called, no window is left) and is
- *    rethrown by LoadScreenSelectorWindow itself once the dialog is gone,
- *    never through the toolkit's frames; the library can be called again.
+ *  - Unloading: once opened, the library stays loaded until the process
+ *    ends (dlclose leaves it in place), since the toolkit that it starts
+ *    cannot be unloaded; opening it again gives the same library, and the
+ *    toolkit stays started after a dialog.
  *  - Several copies: the library's own handler names in its layout bind to
  *    its own functions, also where another copy of the library was loaded
- *    into the global scope first.
- *
- * Pictures: `iconPath` and `bannerPath` name regular files in PNG, JPEG or
- * BMP of at most 4096 x 4096 pixels' worth (16,777,216) and 32 MiB; any
- * other path shows no picture, without a message.  The banner is shown 576
- * pixels wide, its aspect kept, unless it would then be taller than 240:
- * then it is fitted within 576 x 240.  The icon is fitted within 256 x 256,
- * never enlarged.  A relative path is taken from the process's current
- * directory at the call.  A later dialog shows the pictures fitted for the
- * one before while the file at each path is unchanged (same file, size and
- * times); a changed file is read again.  The library keeps at most one
- * icon and one banner so, until the process ends. */
-
-/* Shows the dialog and runs it, in a window that fits the monitor's work
- * area: where a large font makes the pages wider or taller than the
- * screen, the pages scroll and the buttons stay on it.  `module` is the
- * handle under which the host opened this library (dlopen); it is used
- * only to look up a layout's handler names that the default lookup misses
- * (null: the default lookup alone).  Returns true after OK, once the
- * setters have been called; false when the dialog could not be built, with
- * no callback called.  Cancel,
- * Escape and closing the window end the process with exit(0) from inside
- * the call: the host's exit handlers run, and the setters are not called.
- *
- * One dialog at a time: a call made while a dialog is being built or runs
- * (from inside a callback) is refused with "A dialog is already open;
- * LoadScreenSelectorWindow cannot be called from inside it" and false,
- * and the open dialog goes on; a call before all eight callbacks are set
- * is refused with "Host callbacks are not set up; call
- * SetupVelquinCallbacks first".  A callback may run a main loop of its own
- * (a rebinding window): the dialog ends only by its own buttons or window,
- * and ends only its own loop; a stray gtk_main_quit does not end it. */
+ *    into the global scope first. */
 VelquinBool LoadScreenSelectorWindow(void *module, const VelquinString *title,
                                      const VelquinString *iconPath,
                                      const VelquinString *bannerPath);
