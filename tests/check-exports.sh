@@ -2,9 +2,10 @@
 # The library exports exactly the symbols that its public header declares,
 # and the library's one list of its exports (which the linker's version
 # script and the layout's handler table are made from) names exactly those:
-#   check-exports.sh LIBRARY HEADER EXPORTS_LIST
+#   check-exports.sh LIBRARY HEADER EXPORTS_LIST CXX
+# (the list is read as the build reads it, through the C preprocessor CXX)
 set -eu
-library=$1 header=$2 list=$3
+library=$1 header=$2 list=$3 cxx=$4
 names=$(mktemp -d)
 trap 'rm -rf "$names"' EXIT
 
@@ -12,7 +13,11 @@ trap 'rm -rf "$names"' EXIT
 # starting in the first column, the name after its result type.
 grep -E '^[A-Za-z]' "$header" | grep -vE '^(typedef|struct) ' |
     sed -n 's/^.*[ *]\([A-Za-z_][A-Za-z0-9_]*\) *[(;].*$/\1/p' | sort >"$names/header"
-sed -n 's/^ *X(\([A-Za-z_][A-Za-z0-9_]*\),.*$/\1/p' "$list" | sort >"$names/list"
+printf '%s\n' '#include "ScreenSelectorExports.h"' \
+    '#define NAME(name, signals) name' \
+    '#define NAME_OF_CALLBACK(Name, ...) NAME(SetupVelquin##Name##Callback, 0)' \
+    'LIBRARY_EXPORTS(NAME)' |
+    "$cxx" -E -P -x c++ -I"$(dirname "$list")" - | tr ' ' '\n' | grep . | sort >"$names/list"
 nm -D --defined-only --format=posix "$library" | awk '{print $1}' | sort >"$names/library"
 
 status=0

@@ -7,10 +7,14 @@
  *
  * One row each: X(name, signals), `signals` the HANDLES_* kinds of signal
  * (ScreenSelectorBuilder.h) that a layout may bind the export to, 0 for
- * an export that is no handler.
+ * an export that is no handler.  Then come the exports that register a
+ * later callback each (ScreenSelectorCallbacks.h), which X_OF_CALLBACK
+ * (Name, ...) is given, and turns into X(SetupVelquinNameCallback, 0).
  */
 #ifndef SCREEN_SELECTOR_EXPORTS_H
 #define SCREEN_SELECTOR_EXPORTS_H
+
+#include "ScreenSelectorCallbacks.h"
 
 #define LIBRARY_EXPORTS(X)                                  \
     X(SetupVelquinCallbacks, 0)                             \
@@ -18,6 +22,7 @@
     X(OnScreenSelectorOK, HANDLES_CLICKED)                  \
     X(OnScreenSelectorQuit, HANDLES_CLICKED | HANDLES_EVENT) \
     X(OnInputListRowActivated, HANDLES_ROW_ACTIVATED)       \
-    X(ScreenSelectorUI, 0)
+    X(ScreenSelectorUI, 0)                                  \
+    REGISTERED_ALONE(X##_OF_CALLBACK)
 
 #endif /* SCREEN_SELECTOR_EXPORTS_H */

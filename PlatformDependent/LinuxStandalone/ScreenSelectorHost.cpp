@@ -17,7 +17,7 @@
 
 #define SLOT(Name, ...) Velquin##Name##Func Name;
 static struct {
-    HOST_CALLBACKS(SLOT, )
+    HOST_CALLBACKS(SLOT)
 } slots;
 #undef SLOT
 
@@ -40,22 +40,30 @@ static __thread unsigned char keptException[sizeof(std::exception_ptr)]
  * the library must load where the C++ library is older. */
 extern "C" void _ZNSt15__exception_ptr13exception_ptrD1Ev(void *exception);
 
-/* The registration takes the slots in the table's order. */
+/* The registration takes the slots in the table's order; a later callback
+ * has one of its own. */
 #define COMMA ,
 #define SLOT_PARAMETER(Name, ...) Velquin##Name##Func Name
 #define STORE(Name, ...) STORE_SLOT(slots.Name, Name);
 #define IS_SET(Name, ...) LOAD_SLOT(slots.Name) != NULL
+#define DEFINE_REGISTRATION(Name, ...)                     \
+    void SetupVelquin##Name##Callback(Velquin##Name##Func Name) \
+    {                                                      \
+        STORE_SLOT(slots.Name, Name);                      \
+    }
 
 void
-SetupVelquinCallbacks(HOST_CALLBACKS(SLOT_PARAMETER, COMMA))
+SetupVelquinCallbacks(REGISTERED_TOGETHER(SLOT_PARAMETER, COMMA))
 {
-    HOST_CALLBACKS(STORE, )
+    REGISTERED_TOGETHER(STORE, )
 }
+
+REGISTERED_ALONE(DEFINE_REGISTRATION)
 
 gboolean
 CallbacksAreSet(void)
 {
-    return HOST_CALLBACKS(IS_SET, &&);
+    return REGISTERED_TOGETHER(IS_SET, &&);
 }
 
 /* ------------------------------------------------------------------------
@@ -158,7 +166,7 @@ KeepHostException(void)
         return result;                                                \
     }
 #define DEFINE_CALL(Name, kind, ...) DEFINE_##kind##_CALL(Name, __VA_ARGS__)
-HOST_CALLBACKS(DEFINE_CALL, )
+HOST_CALLBACKS(DEFINE_CALL)
 
 /* ------------------------------------------------------------------------
  * Texts and vectors

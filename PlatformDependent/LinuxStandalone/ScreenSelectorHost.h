@@ -7,6 +7,7 @@
 #define SCREEN_SELECTOR_HOST_H
 
 #include "ScreenSelector.h"
+#include "ScreenSelectorCallbacks.h"
 
 #include <locale.h>
 #include <stddef.h>
@@ -15,45 +16,13 @@
 
 /* ---- The host's callbacks --------------------------------------------------- */
 
-/* The eight callbacks, in the order that the host registers them: one row
- * each, X(Name, KIND, result, parameters, arguments, empty), rows separated
- * by `_`.  The callback's type is VelquinNameFunc (ScreenSelector.h) and
- * its slot is read once per call by CallName, which takes the parameters
- * and passes the arguments on in the host's locale.  A slot that the host
- * emptied while a dialog runs, or that a host's exception left skipped, is
- * never called: a VALUE callback then gives `empty`, a VOID one does it.
- * A ninth callback would be a row here, its type in the public header and
- * an export of its own that registers it. */
-#define HOST_CALLBACKS(X, _)                                                          \
-    /* An emptied slot leaves an empty name: no axis. */                              \
-    X(GetAxisDescription, VOID, void,                                                 \
-      (gint32 index, char *name, char *primary, char *secondary),                     \
-      (index, name, primary, secondary), name[0] = '\0') _                            \
-    /* Whether the binding changed; false for an emptied slot. */                     \
-    X(ConfigureAxis, VALUE, VelquinBool, (gint32 index, VelquinBool secondary),       \
-      (index, secondary), 0) _                                                        \
-    /* The host's list, or null for an emptied slot. */                               \
-    X(GetResolutions, VALUE, const VelquinResolutionList *, (void), (), NULL) _       \
-    /* The out-parameters keep what the caller put there for an emptied slot. */      \
-    X(GetSelectedResolution, VOID, void,                                              \
-      (gint32 *width, gint32 *height, VelquinBool *windowed), (width, height, windowed), \
-      (void) 0) _                                                                     \
-    X(SetSelectedResolution, VOID, void,                                              \
-      (gint32 width, gint32 height, VelquinBool windowed), (width, height, windowed), \
-      (void) 0) _                                                                     \
-    /* The host's list, or null for an emptied slot. */                               \
-    X(GetQualityLevels, VALUE, const VelquinStringList *, (void), (), NULL) _         \
-    /* -1, which selects no row, for an emptied slot. */                              \
-    X(GetSelectedQualityLevel, VALUE, gint32, (void), (), -1) _                       \
-    X(SetSelectedQualityLevel, VOID, void, (gint32 level), (level), (void) 0)
-
 #define DECLARE_HOST_CALL(Name, kind, Result, parameters, arguments, empty) \
     Result Call##Name parameters;
-HOST_CALLBACKS(DECLARE_HOST_CALL, )
+HOST_CALLBACKS(DECLARE_HOST_CALL)
 #undef DECLARE_HOST_CALL
 
-/* Whether all eight slots are set: calling an empty one would jump to
- * address zero inside the player. */
+/* Whether the slots that SetupVelquinCallbacks fills are all set: calling
+ * an empty one would jump to address zero inside the player. */
 gboolean CallbacksAreSet(void);
 
 /* The callbacks run in a copy of `locale`, the host's at the call, while
