@@ -154,7 +154,8 @@ void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
  * current directory at the call.  A later dialog shows the pictures fitted
  * for the one before while the file at each path is unchanged (same file,
  * size and times); the library keeps at most one icon and one banner so,
- * until the process ends.
+ * and lets one go when a dialog gives another path, a changed file or no
+ * picture there, or when the process ends.
  *
  * Standard output: every dialog's start prints "Preloaded type %s" for each
  * of the twelve widget classes that it registers; a layout handler name
