@@ -56,3 +56,11 @@ void ExpectDialogEndedWithOK(const Transcript &run);
 // Removes the folder `path` of a case with all that it holds; a failure
 // fails the case.
 void RemoveFolder(const std::string &path);
+
+// The name of a table row's case as GoogleTest takes it: `what` without
+// its apostrophes, and each run of other characters than letters and
+// digits made one "_".  A table
+// becomes one case a row with
+//   INSTANTIATE_TEST_SUITE_P(Story, Subject, ::testing::Range<size_t>(0, kRows.size()),
+//                            [](const auto &row) { return CaseName(kRows[row.param].what); });
+std::string CaseName(const std::string &what);

@@ -587,9 +587,9 @@ const std::vector<GuestRow> &Rows()
     return rows;
 }
 
-class Guest : public ::testing::TestWithParam<size_t> {};
+class TheLibrary : public ::testing::TestWithParam<size_t> {};
 
-TEST_P(Guest, LeavesTheHostsProcessAsItFoundIt)
+TEST_P(TheLibrary, LeavesTheHostsProcessAsItFoundIt)
 {
     const GuestRow &row = Rows()[GetParam()];
     if (row.needsRoot && geteuid() != 0)
@@ -597,15 +597,7 @@ TEST_P(Guest, LeavesTheHostsProcessAsItFoundIt)
     row.check(RunChild(row.child, 60));
 }
 
-std::string RowName(const ::testing::TestParamInfo<size_t> &info)
-{
-    std::string name = std::to_string(info.param) + "_" + Rows()[info.param].name;
-    for (char &c : name)
-        if (!isalnum((unsigned char) c))
-            c = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, Guest, ::testing::Range<size_t>(0, Rows().size()), RowName);
+INSTANTIATE_TEST_SUITE_P(Guest, TheLibrary, ::testing::Range<size_t>(0, Rows().size()),
+                         [](const auto &row) { return CaseName(Rows()[row.param].name); });
 
 }  // namespace
