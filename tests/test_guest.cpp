@@ -390,7 +390,8 @@ const std::vector<GuestRow> &Rows()
               ExpectExit(run, 0);
               EXPECT_EQ(run.Fact("callbackNumber"), "1.5");
               EXPECT_EQ(run.Fact("callbackAtof"), "25");
-              EXPECT_EQ(run.Fact("label"), "Bildschirmauflösung");
+              EXPECT_EQ(run.Fact("label"), Translated(ReadCatalog(CATALOG_SOURCES "/de.po"),
+                                                      "Screen resolution"));
               EXPECT_EQ(run.Fact("afterNumber"), "1.5");
               EXPECT_EQ(run.Fact("afterLocale"), "C");
           } },
