@@ -42,17 +42,6 @@ void PersonSpeaksGerman()
     unsetenv("LANGUAGE");
 }
 
-// How the host's C library reads and writes numbers right now.
-void ReportNumbers(const char *prefix)
-{
-    char number[32];
-    snprintf(number, sizeof number, "%.1f", 1.5);
-    Fact(std::string(prefix) + "Number", number);
-    Fact(std::string(prefix) + "Atof", std::to_string((int) (atof("2.5") * 10)));
-    Fact(std::string(prefix) + "Locale", setlocale(LC_ALL, nullptr));
-    fflush(stdout);
-}
-
 // The host's own X handlers, as an SDL-style player installs them.
 int HostXError(Display *, XErrorEvent *event)
 {

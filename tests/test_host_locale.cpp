@@ -5,41 +5,32 @@
 #include <gtest/gtest.h>
 
 #include <locale.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 namespace {
-
-void ReportNumbers()
-{
-    printf("#number=%.2f\n", 1.5);
-    printf("#strtod=%d\n", (int) (strtod("2.5", nullptr) * 10));
-    Fact("localeAfter", setlocale(LC_ALL, nullptr));
-    fflush(stdout);
-}
 
 struct LocaleCase {
     const char *name;
     const char *environment;          // LC_ALL of the person who runs the game
     std::function<void()> hostSetup;  // what the host did to its locale
     bool cancel;                      // Cancel instead of OK: the exit handlers report
-    const char *number, *strtod;      // printf("%.2f", 1.5), strtod("2.5") * 10 after
+    const char *written, *read;       // after: 1.5 as "%.1f" writes it, atof("2.5") * 10
     const char *dialogNumeric;        // LC_NUMERIC while the dialog runs
 };
 
 const std::vector<LocaleCase> kLocaleCases = {
-    { "host left the C locale", "de_DE.UTF-8", [] {}, false, "1.50", "25", "de_DE.UTF-8" },
+    { "host left the C locale", "de_DE.UTF-8", [] {}, false, "1.5", "25", "de_DE.UTF-8" },
     { "host called gtk_disable_setlocale", "de_DE.UTF-8", [] { gtk_disable_setlocale(); },
-      false, "1.50", "25", "de_DE.UTF-8" },
+      false, "1.5", "25", "de_DE.UTF-8" },
     { "host runs in German itself", "C",
-      [] { setlocale(LC_ALL, "de_DE.UTF-8"); }, false, "1,50", "20", "C" },
+      [] { setlocale(LC_ALL, "de_DE.UTF-8"); }, false, "1,5", "20", "C" },
     { "host mixes the person's locale with C numbers", "de_DE.UTF-8",
       [] {
           setlocale(LC_ALL, "");
           setlocale(LC_NUMERIC, "C");
       },
-      false, "1.50", "25", "de_DE.UTF-8" },
-    { "Cancel: the host's exit handlers", "de_DE.UTF-8", [] {}, true, "1.50", "25",
+      false, "1.5", "25", "de_DE.UTF-8" },
+    { "Cancel: the host's exit handlers", "de_DE.UTF-8", [] {}, true, "1.5", "25",
       "de_DE.UTF-8" },
 };
 
@@ -63,19 +54,19 @@ TEST_P(Dialog, RunsInThePersonsLocaleAndGivesTheHostItsOwnBack)
         Library lib = OpenLibrary();
         RegisterHost(lib);
         if (c.cancel)
-            atexit(ReportNumbers);
+            atexit([] { ReportNumbers("after"); });
         RunScript({ WaitForDialog(),
                     Do([&c] { Click(c.cancel ? "quitButton" : "playButton"); }) });
         OpenDialog(lib);
-        ReportNumbers();
+        ReportNumbers("after");
     });
     EXPECT_TRUE(run.exited) << "signal " << run.status;
     EXPECT_EQ(run.status, 0) << run.Fact("timeout");
     EXPECT_EQ(run.CallsOf("Result"), c.cancel ? Lines{} : Lines{ "1" });
     EXPECT_EQ(run.Fact("dialogNumeric"), c.dialogNumeric);
-    EXPECT_EQ(run.Fact("number"), c.number);
-    EXPECT_EQ(run.Fact("strtod"), c.strtod);
-    EXPECT_EQ(run.Fact("localeAfter"), run.Fact("localeBefore"));
+    EXPECT_EQ(run.Fact("afterNumber"), c.written);
+    EXPECT_EQ(run.Fact("afterAtof"), c.read);
+    EXPECT_EQ(run.Fact("afterLocale"), run.Fact("localeBefore"));
 }
 
 INSTANTIATE_TEST_SUITE_P(HostLocale, Dialog, ::testing::ValuesIn(kLocaleCases),
