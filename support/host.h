@@ -145,6 +145,12 @@ bool RowVisible(GtkTreeView *view, int row);
 std::string LabelText(const char *id);
 // Whether the widget `id` has the keyboard focus.
 bool HasFocus(const char *id);
+// The picture that the dialog shows as its banner, or as its window's
+// icon, or null.
+GdkPixbuf *ShownBanner();
+GdkPixbuf *ShownIcon();
+// "WIDTHxHEIGHT" of a picture, or "none" for null.
+std::string PictureSize(GdkPixbuf *picture);
 
 // ---- Driving the dialog -----------------------------------------------------
 

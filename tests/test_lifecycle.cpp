@@ -12,16 +12,9 @@ namespace {
 // banner's size.
 void ReportDressing()
 {
-    GtkWindow *window = GTK_WINDOW(Widget("screenSelectorWindow"));
-    Fact("title", gtk_window_get_title(window));
-    Fact("icon", gtk_window_get_icon(window) ? "yes" : "no");
-    GtkImage *banner = GTK_IMAGE(Widget("bannerImage"));
-    GdkPixbuf *picture = gtk_image_get_storage_type(banner) == GTK_IMAGE_PIXBUF
-                             ? gtk_image_get_pixbuf(banner)
-                             : nullptr;
-    Fact("banner", picture ? std::to_string(gdk_pixbuf_get_width(picture)) + "x" +
-                                 std::to_string(gdk_pixbuf_get_height(picture))
-                           : "none");
+    Fact("title", gtk_window_get_title(GTK_WINDOW(Widget("screenSelectorWindow"))));
+    Fact("icon", ShownIcon() ? "yes" : "no");
+    Fact("banner", PictureSize(ShownBanner()));
 }
 
 // Opens one dialog for the host as it is, presses OK from the main loop,

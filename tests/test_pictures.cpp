@@ -62,25 +62,6 @@ std::string WindowManagerIcon()
     return size;
 }
 
-std::string PixbufSize(GdkPixbuf *picture)
-{
-    return picture ? SizeText(gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture))
-                   : "none";
-}
-
-// The shown dialog's banner and icon, or null.
-GdkPixbuf *ShownBanner()
-{
-    GtkImage *image = GTK_IMAGE(Widget("bannerImage"));
-    return gtk_image_get_storage_type(image) == GTK_IMAGE_PIXBUF ? gtk_image_get_pixbuf(image)
-                                                                  : nullptr;
-}
-
-GdkPixbuf *ShownIcon()
-{
-    return gtk_window_get_icon(GTK_WINDOW(Widget("screenSelectorWindow")));
-}
-
 // What became of the pictures: the icon and banner sizes, and whether the
 // window still holds OK.
 void ReportPictures()
@@ -88,9 +69,9 @@ void ReportPictures()
     GtkWidget *window = Widget("screenSelectorWindow");
     GtkWidget *ok = Widget("playButton");
     int x = 0, y = 0;
-    Fact("icon", PixbufSize(ShownIcon()));
+    Fact("icon", PictureSize(ShownIcon()));
     Fact("wmIcon", WindowManagerIcon());
-    Fact("banner", PixbufSize(ShownBanner()));
+    Fact("banner", PictureSize(ShownBanner()));
     Fact("windowHeight", std::to_string(window->allocation.height));
     gtk_widget_translate_coordinates(ok, window, 0, ok->allocation.height, &x, &y);
     Fact("okInside", y <= window->allocation.height ? "yes" : "no");
