@@ -35,15 +35,6 @@ void ReportChoice(const char *list)
     Fact(std::string(list) + ".cursor", std::to_string(CursorRow(View(list))));
 }
 
-// Keys through the X server, with the pointer on the dialog: without a
-// window manager the keyboard focus follows it.
-void Type(const std::string &keys)
-{
-    int x, y;
-    WidgetCentre(Widget("playButton"), &x, &y);
-    Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " key --delay 60 " + keys);
-}
-
 struct SelectionCase {
     const char *what;
     std::function<void()> choose;
@@ -131,7 +122,7 @@ TEST(Selection, ReturnRebindsTheInputRowSelectedThroughAtk)
                         SetCursor(View("inputList"), 0, 0);
                         SelectRowThroughAtk("inputList", 2);
                         gtk_widget_grab_focus(Widget("inputList"));
-                        Type("Return");
+                        SendKeys("Return");
                     }),
                     [] { return rebound >= 0; }, Do([] { Click("playButton"); }) });
         OpenDialog(lib);
@@ -168,7 +159,7 @@ TEST_P(KeyboardOnlyRun, SavesWhatTheKeysChose)
         ThreeOfEach();
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do([&c] { Type(c.keys); }), [] { return false; } });
+        RunScript({ WaitForDialog(), Do([&c] { SendKeys(c.keys); }), [] { return false; } });
         OpenDialog(lib);
     });
     ASSERT_EQ(run.status, 0) << run.Fact("timeout");
