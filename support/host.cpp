@@ -4,6 +4,7 @@
 
 #include "loader.h"
 
+#include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -31,6 +32,16 @@ static std::vector<VelquinString> qualityEntries;
 static VelquinStringList qualityList;
 
 // In script.cpp: notes when the dialog has been drawn.
+void ReportNumbers(const std::string &prefix)
+{
+    char number[32];
+    snprintf(number, sizeof number, "%.1f", 1.5);
+    Fact(prefix + "Number", number);
+    Fact(prefix + "Atof", std::to_string((int) (atof("2.5") * 10)));
+    Fact(prefix + "Locale", setlocale(LC_ALL, nullptr));
+    fflush(stdout);
+}
+
 void InstallExposeHook();
 
 static void CopyText(char *buffer, const std::string &text)

@@ -54,6 +54,12 @@ extern Host host;
 // are left as they are.
 void UseTypicalHost();
 
+// How the process's C library writes and reads numbers now, as a host sees
+// its own locale: prints the facts "<prefix>Number" (1.5 as "%.1f" writes
+// it), "<prefix>Atof" (atof("2.5") times ten) and "<prefix>Locale" (the
+// locale of LC_ALL), and flushes them.
+void ReportNumbers(const std::string &prefix);
+
 // The library as the child opened it.
 struct Library {
     void *handle = nullptr;
@@ -139,6 +145,12 @@ bool RowVisible(GtkTreeView *view, int row);
 std::string LabelText(const char *id);
 // Whether the widget `id` has the keyboard focus.
 bool HasFocus(const char *id);
+// The picture that the dialog shows as its banner, or as its window's
+// icon, or null.
+GdkPixbuf *ShownBanner();
+GdkPixbuf *ShownIcon();
+// "WIDTHxHEIGHT" of a picture, or "none" for null.
+std::string PictureSize(GdkPixbuf *picture);
 
 // ---- Driving the dialog -----------------------------------------------------
 

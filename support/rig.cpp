@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -156,4 +157,24 @@ void RemoveFolder(const std::string &path)
 {
     std::string command = "rm -rf '" + path + "'";
     EXPECT_EQ(system(command.c_str()), 0) << command;
+}
+
+std::string CaseName(const std::string &what)
+{
+    std::string name;
+    bool gap = false;
+
+    for (unsigned char c : what) {
+        if (c == '\'')
+            continue;  // "host's" reads as "hosts"
+        if (!isalnum(c)) {
+            gap = !name.empty();
+            continue;
+        }
+        if (gap)
+            name += '_';
+        name += (char) c;
+        gap = false;
+    }
+    return name;
 }

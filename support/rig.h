@@ -10,6 +10,8 @@
 #include "host.h"
 
 #include <map>
+#include <string>
+#include <vector>
 
 struct Transcript {
     bool exited = false;  // ended by exit, not by a signal
@@ -53,6 +55,27 @@ Lines TypicalSetupCalls(const Lines &more = {});
 // warning on standard error.
 void ExpectDialogEndedWithOK(const Transcript &run);
 
+// A catalog's translations: each message to its text.
+using Catalog = std::map<std::string, std::string>;
+
+// The languages that a LINGUAS file lists (po/LINGUAS), in its order.
+std::vector<std::string> CatalogLanguages(const std::string &linguas);
+// The translations that a catalog's source (po/LANG.po) gives, as msgfmt
+// compiles them: no header, nothing fuzzy or untranslated, no message with
+// a context or plural forms.  A file that cannot be read fails the case.
+Catalog ReadCatalog(const std::string &po);
+// What gettext shows for `message` with `catalog`: its translation, or
+// the message itself.
+std::string Translated(const Catalog &catalog, const std::string &message);
+
 // Removes the folder `path` of a case with all that it holds; a failure
 // fails the case.
 void RemoveFolder(const std::string &path);
+
+// The name of a table row's case as GoogleTest takes it: `what` without
+// its apostrophes, and each run of other characters than letters and
+// digits made one "_".  A table of rows with a `what` becomes one case a
+// row with
+//   INSTANTIATE_TEST_SUITE_P(Story, Subject, ::testing::ValuesIn(kRows),
+//                            [](const auto &row) { return CaseName(row.param.what); });
+std::string CaseName(const std::string &what);

@@ -1,11 +1,29 @@
 // X servers of a screen size of their own, for cases that need one.
 #include "host.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// A line from `fd`, without its newline.  The server writes its display
+// number and the newline apart, and ends when the pipe is closed between
+// them: read up to the newline.
+static std::string ReadLine(int fd)
+{
+    std::string line;
+    char c;
+
+    for (;;) {
+        ssize_t n = read(fd, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n != 1 || c == '\n')
+            return line;
+        line += c;
+    }
+}
 
 // -displayfd: Xvfb takes a free display and writes its number once it
 // accepts clients.  -noreset: the last client to leave would otherwise
@@ -27,14 +45,13 @@ std::string StartXServer(const char *screen, pid_t *server)
         _exit(127);
     }
     close(ready[1]);
-    char number[32] = "";
-    ssize_t n = read(ready[0], number, sizeof number - 1);
+    std::string number = ReadLine(ready[0]);
     close(ready[0]);
-    if (n <= 0) {
+    if (number.empty()) {
         StopXServer(*server);
         return "";
     }
-    return ":" + std::string(number, strcspn(number, "\n"));
+    return ":" + number;
 }
 
 void StopXServer(pid_t server)

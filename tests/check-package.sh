@@ -3,10 +3,11 @@
 # makes the build's Debian package with CPack and checks it: lintian finds
 # no error, no warning and none of the hardening notes; the control fields
 # (Architecture, Multi-Arch: same); exactly the files a host needs, the
-# library in its private directory; the copyright file from LICENSE and the
-# changelog from NEWS; the library's word size; the pkg-config prefix; and
-# Depends from dpkg-shlibdeps that asks for no C library newer than FLOOR
-# and for each NAME at least VERSION.
+# library in its private directory and a catalog for each language of
+# po/LINGUAS; the copyright file from LICENSE and the changelog from NEWS;
+# the library's word size; the pkg-config prefix; and Depends from
+# dpkg-shlibdeps that asks for no C library newer than FLOOR and for each
+# NAME at least VERSION.
 set -eu
 build=$(cd "$1" && pwd) source=$2 arch=$3 multiarch=$4 floor=$5
 shift 5
@@ -50,7 +51,8 @@ usr/share/cmake/ScreenSelector/ScreenSelectorConfig.cmake
 usr/share/cmake/ScreenSelector/ScreenSelectorConfigVersion.cmake
 $doc/copyright
 $doc/changelog.gz
-usr/share/locale/de/LC_MESSAGES/screen-selector.mo"
+$(grep -v '^#' "$source/po/LINGUAS" | tr -s ' \t' '\n' | grep . |
+    sed 's|.*|usr/share/locale/&/LC_MESSAGES/screen-selector.mo|')"
 unexpected=$(grep -Ev "^(usr|usr/include|usr/include/screen-selector|usr/lib|$lib|$lib/screen-selector|$lib/pkgconfig|$lib/cmake|$lib/cmake/ScreenSelector|usr/share|usr/share/cmake|usr/share/cmake/ScreenSelector|usr/share/doc|$doc|usr/share/locale(/[^/]+(/LC_MESSAGES(/screen-selector\.mo)?)?)?)$" "$out/files" |
     grep -Fxv "$required" || true)
 [ -z "$unexpected" ] || Fail "files that do not belong in the package:

@@ -88,14 +88,20 @@ struct BrokenCase {
     Lines handedOver;  // every setter call
 };
 
-TEST(BrokenHost, EveryCaseEndsWithAWorkingDialog)
+// 100,000 resolutions, each a size of its own.
+std::vector<VelquinResolution> ManyResolutions()
 {
-    const std::string full(8191, 'z'), longText(8191, 'L');
     std::vector<VelquinResolution> many;
     for (int32_t i = 0; i < 100000; i++)
         many.push_back({ 640 + i, 480 + i % 7 });
+    return many;
+}
 
-    const std::vector<BrokenCase> cases = {
+const std::vector<BrokenCase> &BrokenCases()
+{
+    static const std::string full(8191, 'z'), longText(8191, 'L');
+    static const std::vector<VelquinResolution> many = ManyResolutions();
+    static const std::vector<BrokenCase> cases = {
         { "axis buffers reloaded with no terminating zero",
           [] {
               host.axes = { { "Jump", "space", "" } };
@@ -146,7 +152,7 @@ TEST(BrokenHost, EveryCaseEndsWithAWorkingDialog)
             { "qualityList", "Hi" + kBad + "|" + kBad + kBad + "OK" } },
           { "640 480 0" } },
         { "texts of 8191 bytes everywhere",
-          [longText] {
+          [] {
               host.axes = { { longText, longText, longText } };
               host.qualityNames = { longText, longText };
           },
@@ -157,7 +163,7 @@ TEST(BrokenHost, EveryCaseEndsWithAWorkingDialog)
             { "qualityList", longText + "|" + longText } },
           { "640 480 0", "1" } },
         { "100,000 resolutions",
-          [&many] {
+          [] {
               host.resolutions = many;
               host.currentWidth = many.back().width;
               host.currentHeight = many.back().height;
@@ -191,109 +197,135 @@ TEST(BrokenHost, EveryCaseEndsWithAWorkingDialog)
           },
           "Game", {}, { { "qualityList.selected", "" } }, { "640 480 0" } },
     };
-    for (const BrokenCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        Transcript run = BrokenHostDialog(c.prepare, c.title, c.user);
-        ASSERT_TRUE(run.exited) << "signal " << run.status;
-        EXPECT_EQ(run.status, 0) << run.Fact("timeout");
-        EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
-        for (const auto &fact : c.shown)
-            EXPECT_EQ(run.Fact(fact.first), fact.second) << fact.first;
-        Lines setters = run.CallsOf("SetSelectedResolution");
-        for (const std::string &level : run.CallsOf("SetSelectedQualityLevel"))
-            setters.push_back(level);
-        EXPECT_EQ(setters, c.handedOver);
-        // Nothing the toolkit had to complain about.
-        EXPECT_EQ(run.errors.find("WARNING"), std::string::npos) << run.errors.substr(0, 2000);
-        EXPECT_EQ(run.errors.find("CRITICAL"), std::string::npos) << run.errors.substr(0, 2000);
-    }
+    return cases;
 }
+
+class BrokenData : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenData, EndsWithAWorkingDialog)
+{
+    const BrokenCase &c = GetParam();
+    Transcript run = BrokenHostDialog(c.prepare, c.title, c.user);
+    ASSERT_TRUE(run.exited) << "signal " << run.status;
+    EXPECT_EQ(run.status, 0) << run.Fact("timeout");
+    EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+    for (const auto &fact : c.shown)
+        EXPECT_EQ(run.Fact(fact.first), fact.second) << fact.first;
+    Lines setters = run.CallsOf("SetSelectedResolution");
+    for (const std::string &level : run.CallsOf("SetSelectedQualityLevel"))
+        setters.push_back(level);
+    EXPECT_EQ(setters, c.handedOver);
+    // Nothing the toolkit had to complain about.
+    EXPECT_EQ(run.errors.find("WARNING"), std::string::npos) << run.errors.substr(0, 2000);
+    EXPECT_EQ(run.errors.find("CRITICAL"), std::string::npos) << run.errors.substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(BrokenHost, BrokenData, ::testing::ValuesIn(BrokenCases()),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
+// What a case put aside in the child: the library's layout text, the text
+// put in its place, the display.
+const char *original;
+std::string broken;
+
+// A breakage that puts `change` of the layout text in its place.
+std::function<void(const Library &)>
+ChangedLayout(std::function<std::string(const std::string &)> change)
+{
+    return [change](const Library &lib) {
+        original = *lib.ui;
+        broken = change(original);
+        *lib.ui = broken.c_str();
+    };
+}
+
+void NullLayout(const Library &lib)
+{
+    original = *lib.ui;
+    *lib.ui = nullptr;
+}
+
+void RestoreLayout(const Library &lib)
+{
+    *lib.ui = original;
+}
+
+struct RefusalCase {
+    const char *what;
+    std::function<void(const Library &)> breakIt;  // before the refused call
+    std::function<void(const Library &)> mendIt;   // after it
+    std::string refusal;                           // its line, or its start
+};
+
+const std::vector<RefusalCase> kRefusals = {
+    { "an empty callback slot",
+      [](const Library &lib) {
+          lib.setup(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+      },
+      [](const Library &lib) { RegisterHost(lib); },
+      "Host callbacks are not set up; call SetupVelquinCallbacks first" },
+    { "no layout text", NullLayout, RestoreLayout,
+      "Error loading ui description: no layout text" },
+    { "an empty layout text", ChangedLayout([](const std::string &) { return ""; }),
+      RestoreLayout, "Error loading ui description: " },
+    { "bytes that are not a layout",
+      ChangedLayout([](const std::string &) { return "\xff\xfe<interface><object \x80"; }),
+      RestoreLayout, "Error loading ui description: " },
+    { "a required object of the wrong class",
+      ChangedLayout([](const std::string &ui) {
+          std::string text = ui;
+          const std::string image = "class=\"GtkImage\" id=\"bannerImage\"";
+          text.replace(text.find(image), image.size(), "class=\"GtkLabel\" id=\"bannerImage\"");
+          return text;
+      }),
+      RestoreLayout,
+      "Error loading ui description: no object \"bannerImage\" of class GtkImage" },
+    { "no display",
+      [](const Library &) {
+          broken = getenv("DISPLAY");
+          unsetenv("DISPLAY");
+      },
+      [](const Library &) { setenv("DISPLAY", broken.c_str(), 1); }, "Error initializing Gtk+" },
+};
 
 // A call that the library refuses leaves nothing behind that could spoil
 // the next one.
-TEST(BrokenHost, RefusedCallIsFollowedByAWorkingDialog)
+class RefusedCall : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusedCall, IsFollowedByAWorkingDialog)
 {
-    struct Case {
-        const char *what;
-        std::function<void(const Library &)> breakIt;  // before the refused call
-        std::function<void(const Library &)> mendIt;   // after it
-        std::string refusal;                           // its line, or its start
-    };
-    static const char *original;
-    static std::string broken;
-    auto layout = [](std::function<std::string(const std::string &)> change) {
-        return [change](const Library &lib) {
-            original = *lib.ui;
-            broken = change(original);
-            *lib.ui = broken.c_str();
-        };
-    };
-    auto nullLayout = [](const Library &lib) {
-        original = *lib.ui;
-        *lib.ui = nullptr;
-    };
-    auto restoreLayout = [](const Library &lib) { *lib.ui = original; };
-    const std::vector<Case> cases = {
-        { "an empty callback slot",
-          [](const Library &lib) {
-              lib.setup(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-          },
-          [](const Library &lib) { RegisterHost(lib); },
-          "Host callbacks are not set up; call SetupVelquinCallbacks first" },
-        { "no layout text", nullLayout, restoreLayout,
-          "Error loading ui description: no layout text" },
-        { "an empty layout text", layout([](const std::string &) { return ""; }), restoreLayout,
-          "Error loading ui description: " },
-        { "bytes that are not a layout",
-          layout([](const std::string &) { return "\xff\xfe<interface><object \x80"; }),
-          restoreLayout, "Error loading ui description: " },
-        { "a required object of the wrong class",
-          layout([](const std::string &ui) {
-              std::string text = ui;
-              const std::string image = "class=\"GtkImage\" id=\"bannerImage\"";
-              text.replace(text.find(image), image.size(), "class=\"GtkLabel\" id=\"bannerImage\"");
-              return text;
-          }),
-          restoreLayout,
-          "Error loading ui description: no object \"bannerImage\" of class GtkImage" },
-        { "no display",
-          [](const Library &) {
-              broken = getenv("DISPLAY");
-              unsetenv("DISPLAY");
-          },
-          [](const Library &) { setenv("DISPLAY", broken.c_str(), 1); }, "Error initializing Gtk+" },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        Transcript run = RunChild([&c] {
-            host.resolutions = { { 800, 600 } };
-            Library lib = OpenLibrary();
-            RegisterHost(lib);
-            c.breakIt(lib);
-            OpenDialog(lib);
-            c.mendIt(lib);
-            if (gdk_display_get_default()) {
-                GList *windows = gtk_window_list_toplevels();
-                Fact("windowsLeft", std::to_string(g_list_length(windows)));
-                g_list_free(windows);
-            }
-            ShowDialogThenOK(lib, 0, {});
-        });
-        ASSERT_TRUE(run.exited) << "signal " << run.status;
-        EXPECT_EQ(run.status, 0) << run.Fact("timeout");
-        EXPECT_EQ(run.calls, (Lines{ "Result 0", "GetAxisDescription 0", "GetResolutions",
-                                     "GetSelectedResolution", "GetQualityLevels",
-                                     "SetSelectedResolution 800 600 0", "Result 1" }));
-        // The refusal's one line, then the working dialog's start-up lines.
-        Lines tail(PreloadedTypeLines());
-        ASSERT_GT(run.output.size(), tail.size());
-        EXPECT_EQ(Lines(run.output.end() - tail.size(), run.output.end()), tail);
-        const std::string &refusal = run.output[run.output.size() - tail.size() - 1];
-        EXPECT_EQ(refusal.substr(0, c.refusal.size()), c.refusal);
-        if (run.HasFact("windowsLeft")) {
-            EXPECT_EQ(run.Fact("windowsLeft"), "0");
+    const RefusalCase &c = GetParam();
+    Transcript run = RunChild([&c] {
+        host.resolutions = { { 800, 600 } };
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        c.breakIt(lib);
+        OpenDialog(lib);
+        c.mendIt(lib);
+        if (gdk_display_get_default()) {
+            GList *windows = gtk_window_list_toplevels();
+            Fact("windowsLeft", std::to_string(g_list_length(windows)));
+            g_list_free(windows);
         }
+        ShowDialogThenOK(lib, 0, {});
+    });
+    ASSERT_TRUE(run.exited) << "signal " << run.status;
+    EXPECT_EQ(run.status, 0) << run.Fact("timeout");
+    EXPECT_EQ(run.calls, (Lines{ "Result 0", "GetAxisDescription 0", "GetResolutions",
+                                 "GetSelectedResolution", "GetQualityLevels",
+                                 "SetSelectedResolution 800 600 0", "Result 1" }));
+    // The refusal's one line, then the working dialog's start-up lines.
+    Lines tail(PreloadedTypeLines());
+    ASSERT_GT(run.output.size(), tail.size());
+    EXPECT_EQ(Lines(run.output.end() - tail.size(), run.output.end()), tail);
+    const std::string &refusal = run.output[run.output.size() - tail.size() - 1];
+    EXPECT_EQ(refusal.substr(0, c.refusal.size()), c.refusal);
+    if (run.HasFact("windowsLeft")) {
+        EXPECT_EQ(run.Fact("windowsLeft"), "0");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BrokenHost, RefusedCall, ::testing::ValuesIn(kRefusals),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 }  // namespace

@@ -241,119 +241,152 @@ void ReportWidthsOnceShown(const Library &lib)
     OpenDialog(lib);
 }
 
-TEST(ColumnWidths, EveryTextFitsItsColumn)
+class NameSet : public ::testing::TestWithParam<Case> {};
+
+TEST_P(NameSet, EveryTextFitsItsColumn)
 {
-    for (const Case &c : Cases()) {
-        SCOPED_TRACE(c.what);
-        Transcript run = RunChild([&c] {
-            if (c.font)
-                UseFont(c.font);
-            UseNames(c.names);
-            ReportWidthsOnceShown(OpenLibrary());
-        });
-        ASSERT_EQ(run.status, 0);
-        ExpectAllFit(run, "shown");
-    }
+    const Case &c = GetParam();
+    Transcript run = RunChild([&c] {
+        if (c.font)
+            UseFont(c.font);
+        UseNames(c.names);
+        ReportWidthsOnceShown(OpenLibrary());
+    });
+    ASSERT_EQ(run.status, 0);
+    ExpectAllFit(run, "shown");
 }
+
+INSTANTIATE_TEST_SUITE_P(ColumnWidths, NameSet, ::testing::ValuesIn(Cases()),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
+struct RebindingCase {
+    const char *what;
+    Axis after;
+};
+
+const std::vector<RebindingCase> kRebindings = {
+    { "wider plain ASCII", { kW30, kW30 + "W", kW30 + "WW" } },
+    { "not plain ASCII", { "\303\204" + kW30, "Line\342\200\250separator", kW30 } },
+};
 
 // A rebinding that brings a wider text, or one that is not plain ASCII,
 // after the widths were set.
-TEST(ColumnWidths, RebindingKeepsEveryTextWhole)
+class Rebinding : public ::testing::TestWithParam<RebindingCase> {};
+
+TEST_P(Rebinding, KeepsEveryTextWhole)
 {
-    struct Rebinding {
-        const char *what;
-        Axis after;
-    };
-    const std::vector<Rebinding> rebindings = {
-        { "wider plain ASCII", { kW30, kW30 + "W", kW30 + "WW" } },
-        { "not plain ASCII", { "\303\204" + kW30, "Line\342\200\250separator", kW30 } },
-    };
-    for (const Rebinding &r : rebindings) {
-        SCOPED_TRACE(r.what);
-        Transcript run = RunChild([&r] {
-            UseNames(Typical());
-            host.configureAxis = [&r](int32_t index, VelquinBool) {
-                host.axes[index] = r.after;
-                return (VelquinBool) 1;
-            };
-            Library lib = OpenLibrary();
-            RegisterHost(lib);
-            RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), Settle(), Do([] {
-                            ActivateRow("inputList", 1, -1);
-                            Fact("row", RowTexts(View("inputList"), 1));
-                        }),
-                        Settle(), Do([] {
-                            ReportWidths("rebound");
-                            Click("playButton");
-                        }) });
-            OpenDialog(lib);
-        });
-        ASSERT_EQ(run.status, 0);
-        EXPECT_EQ(run.Fact("row"), "a|" + r.after.primary);
-        ExpectAllFit(run, "rebound");
-    }
+    const RebindingCase &r = GetParam();
+    Transcript run = RunChild([&r] {
+        UseNames(Typical());
+        host.configureAxis = [&r](int32_t index, VelquinBool) {
+            host.axes[index] = r.after;
+            return (VelquinBool) 1;
+        };
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), Settle(), Do([] {
+                        ActivateRow("inputList", 1, -1);
+                        Fact("row", RowTexts(View("inputList"), 1));
+                    }),
+                    Settle(), Do([] {
+                        ReportWidths("rebound");
+                        Click("playButton");
+                    }) });
+        OpenDialog(lib);
+    });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Fact("row"), "a|" + r.after.primary);
+    ExpectAllFit(run, "rebound");
 }
+
+INSTANTIATE_TEST_SUITE_P(ColumnWidths, Rebinding, ::testing::ValuesIn(kRebindings),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
+struct EarlyRebindingCase {
+    const char *what;
+    Axis after;  // the second axis after the rebinding
+    bool many;   // 1,000 axes rather than 2
+};
+
+const std::vector<EarlyRebindingCase> kEarlyRebindings = {
+    { "wider plain ASCII, 2 axes", { kW30, kW30 + "W", kW30 + "WW" }, false },
+    { "wider plain ASCII, 1,000 axes", { kW30, kW30 + "W", kW30 + "WW" }, true },
+    { "not plain ASCII, 2 axes", { "\303\204" + kW30, "x", kW30 }, false },
+    { "not plain ASCII, 1,000 axes", { "\303\204" + kW30, "x", kW30 }, true },
+};
 
 // The "Input" list is sized when its tab is first shown; a rebinding that
 // comes before that is in the sizes it gets then.
-TEST(ColumnWidths, RebindingBeforeTheTabIsShownIsSizedWhenItIs)
+class RebindingBeforeTheTabIsShown : public ::testing::TestWithParam<EarlyRebindingCase> {};
+
+TEST_P(RebindingBeforeTheTabIsShown, IsSizedWhenItIs)
 {
-    for (const Axis &after : { Axis{ kW30, kW30 + "W", kW30 + "WW" },
-                               Axis{ "\303\204" + kW30, "x", kW30 } }) {
-        for (bool many : { false, true }) {
-            SCOPED_TRACE(after.name + (many ? ", 1,000 axes" : ", 2 axes"));
-            Transcript run = RunChild([&after, many] {
-                UseNames(many ? NarrowUnderTitles() : Typical());
-                host.configureAxis = [&after](int32_t index, VelquinBool) {
-                    host.axes[index] = after;
-                    return (VelquinBool) 1;
-                };
-                Library lib = OpenLibrary();
-                RegisterHost(lib);
-                RunScript({ WaitForDialog(), Do([] { ActivateRow("inputList", 1, -1); }),
-                            Do([] { ShowPage(1); }), Settle(), Do([] {
-                                GtkTreeModel *model = gtk_tree_view_get_model(View("inputList"));
-                                GtkTreeIter row;
-                                gchar *primary = nullptr;
-                                if (gtk_tree_model_iter_nth_child(model, &row, nullptr, 1))
-                                    gtk_tree_model_get(model, &row, 1, &primary, -1);
-                                Fact("primary", primary ? primary : "<none>");
-                                g_free(primary);
-                                ReportWidths("rebound");
-                                Click("playButton");
-                            }) });
-                OpenDialog(lib);
-            });
-            ASSERT_EQ(run.status, 0);
-            EXPECT_EQ(run.Fact("primary"), after.primary);
-            ExpectAllFit(run, "rebound");
-        }
-    }
+    const Axis &after = GetParam().after;
+    const bool many = GetParam().many;
+    Transcript run = RunChild([&after, many] {
+        UseNames(many ? NarrowUnderTitles() : Typical());
+        host.configureAxis = [&after](int32_t index, VelquinBool) {
+            host.axes[index] = after;
+            return (VelquinBool) 1;
+        };
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        RunScript({ WaitForDialog(), Do([] { ActivateRow("inputList", 1, -1); }),
+                    Do([] { ShowPage(1); }), Settle(), Do([] {
+                        GtkTreeModel *model = gtk_tree_view_get_model(View("inputList"));
+                        GtkTreeIter row;
+                        gchar *primary = nullptr;
+                        if (gtk_tree_model_iter_nth_child(model, &row, nullptr, 1))
+                            gtk_tree_model_get(model, &row, 1, &primary, -1);
+                        Fact("primary", primary ? primary : "<none>");
+                        g_free(primary);
+                        ReportWidths("rebound");
+                        Click("playButton");
+                    }) });
+        OpenDialog(lib);
+    });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Fact("primary"), after.primary);
+    ExpectAllFit(run, "rebound");
 }
+
+INSTANTIATE_TEST_SUITE_P(ColumnWidths, RebindingBeforeTheTabIsShown,
+                         ::testing::ValuesIn(kEarlyRebindings),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
+struct FillCase {
+    const char *what;
+    bool many;  // 1,000 axes rather than 2
+};
+
+const std::vector<FillCase> kFillCases = { { "2 axes", false }, { "1,000 axes", true } };
 
 // A host's layout whose "Input" list does not scroll sideways: its width is
 // part of the window's, so it is sized with the fill, and still has every
 // text whole.
-TEST(ColumnWidths, AnInputListThatDoesNotScrollIsSizedWithTheFill)
+class InputListThatDoesNotScroll : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(InputListThatDoesNotScroll, IsSizedWithTheFill)
 {
-    for (bool many : { false, true }) {
-        SCOPED_TRACE(many ? "1,000 axes" : "2 axes");
-        Transcript run = RunChild([many] {
-            UseNames(many ? RandomPrintable() : Typical());
-            Library lib = OpenLibrary();
-            static std::string text = *lib.ui;
-            const std::string scroller = "id=\"scrolledwindow2\"",
-                              policy = "<property name=\"hscrollbar_policy\">automatic";
-            size_t at = text.find(policy, text.find(scroller));
-            if (text.find(scroller) == std::string::npos || at == std::string::npos)
-                exit(2);
-            text.replace(at, policy.size(), "<property name=\"hscrollbar_policy\">never");
-            *lib.ui = text.c_str();
-            ReportWidthsOnceShown(lib);
-        });
-        ASSERT_EQ(run.status, 0);
-        ExpectAllFit(run, "shown");
-    }
+    const bool many = GetParam().many;
+    Transcript run = RunChild([many] {
+        UseNames(many ? RandomPrintable() : Typical());
+        Library lib = OpenLibrary();
+        static std::string text = *lib.ui;
+        const std::string scroller = "id=\"scrolledwindow2\"",
+                          policy = "<property name=\"hscrollbar_policy\">automatic";
+        size_t at = text.find(policy, text.find(scroller));
+        if (text.find(scroller) == std::string::npos || at == std::string::npos)
+            exit(2);
+        text.replace(at, policy.size(), "<property name=\"hscrollbar_policy\">never");
+        *lib.ui = text.c_str();
+        ReportWidthsOnceShown(lib);
+    });
+    ASSERT_EQ(run.status, 0);
+    ExpectAllFit(run, "shown");
 }
+
+INSTANTIATE_TEST_SUITE_P(ColumnWidths, InputListThatDoesNotScroll, ::testing::ValuesIn(kFillCases),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 }  // namespace

@@ -56,63 +56,67 @@ struct ResolutionCase {
     Lines handedOver;  // arguments of SetSelectedResolution
 };
 
-TEST(ResolutionPage, ShowsTheListAndHandsBackTheChoice)
+const std::vector<ResolutionCase> kResolutionCases = {
+    { "current in the list, no cursor", kThree, { 960, 720 }, true, {},
+      kThreeRows, "2", "ticked", { "960 720 1" } },
+    { "current not in the list: first entry", kThree, { 960, 480 }, true, {},
+      kThreeRows, "", "ticked", { "800 600 1" } },
+    { "user picks the first row and unticks the box", kThree, { 960, 720 }, true,
+      [] {
+          SetCursor(View("resolutionList"), 0);
+          SetWindowed(false);
+      },
+      kThreeRows, "2", "ticked", { "800 600 0" } },
+    { "only the box changed", kThree, { 960, 720 }, false, [] { SetWindowed(true); },
+      kThreeRows, "2", "unticked", { "960 720 1" } },
+    { "two entries equal to the current one: the later stays highlighted",
+      { { 1024, 768 }, { 800, 600 }, { 640, 480 }, { 800, 600 } }, { 800, 600 }, false, {},
+      "1024 x 768|800 x 600|640 x 480|800 x 600", "3", "unticked", { "800 600 0" } },
+    { "the cursor wins over the selection: its row unselected", kThree, { 960, 720 }, false,
+      [] {
+          GtkTreeView *view = View("resolutionList");
+          SetCursor(view, 1);
+          gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
+          Fact("resolution.selectedAtOK", SelectedRows(view));
+      },
+      kThreeRows, "2", "unticked", { "960 600 0" } },
+    { "negative and odd sizes are shown as signed numbers",
+      { { -1, 0 }, { 2147483647, -2147483647 - 1 } }, { 0, 0 }, false, {},
+      "-1 x 0|2147483647 x -2147483648", "", "unticked", { "-1 0 0" } },
+};
+
+class ResolutionList : public ::testing::TestWithParam<ResolutionCase> {};
+
+TEST_P(ResolutionList, ShowsTheEntriesAndHandsBackTheChoice)
 {
-    const std::vector<ResolutionCase> cases = {
-        { "current in the list, no cursor", kThree, { 960, 720 }, true, {},
-          kThreeRows, "2", "ticked", { "960 720 1" } },
-        { "current not in the list: first entry", kThree, { 960, 480 }, true, {},
-          kThreeRows, "", "ticked", { "800 600 1" } },
-        { "user picks the first row and unticks the box", kThree, { 960, 720 }, true,
-          [] {
-              SetCursor(View("resolutionList"), 0);
-              SetWindowed(false);
-          },
-          kThreeRows, "2", "ticked", { "800 600 0" } },
-        { "only the box changed", kThree, { 960, 720 }, false, [] { SetWindowed(true); },
-          kThreeRows, "2", "unticked", { "960 720 1" } },
-        { "two entries equal to the current one: the later stays highlighted",
-          { { 1024, 768 }, { 800, 600 }, { 640, 480 }, { 800, 600 } }, { 800, 600 }, false, {},
-          "1024 x 768|800 x 600|640 x 480|800 x 600", "3", "unticked", { "800 600 0" } },
-        { "the cursor wins over the selection: its row unselected", kThree, { 960, 720 }, false,
-          [] {
-              GtkTreeView *view = View("resolutionList");
-              SetCursor(view, 1);
-              gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
-              Fact("resolution.selectedAtOK", SelectedRows(view));
-          },
-          kThreeRows, "2", "unticked", { "960 600 0" } },
-        { "negative and odd sizes are shown as signed numbers",
-          { { -1, 0 }, { 2147483647, -2147483647 - 1 } }, { 0, 0 }, false, {},
-          "-1 x 0|2147483647 x -2147483648", "", "unticked", { "-1 0 0" } },
-    };
-    for (const ResolutionCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        Transcript run = OneDialog(
-            [&c] {
-                host.resolutions = c.list;
-                host.currentWidth = c.current.width;
-                host.currentHeight = c.current.height;
-                host.windowed = c.windowed;
-            },
-            c.user);
-        ASSERT_EQ(run.status, 0);
-        EXPECT_EQ(run.Fact("resolution.rows"), c.rows);
-        EXPECT_EQ(run.Fact("resolution.count"), std::to_string(c.list.size()));
-        EXPECT_EQ(run.Fact("resolution.selected"), c.selected);
-        EXPECT_EQ(run.Fact("resolution.cursor"), "-1");
-        EXPECT_EQ(run.Fact("windowed"), c.box);
-        EXPECT_EQ(run.CallsOf("GetSelectedResolution").size(), 1u);
-        EXPECT_EQ(run.CallsOf("SetSelectedResolution"), c.handedOver);
-        if (run.HasFact("resolution.selectedAtOK")) {
-            EXPECT_EQ(run.Fact("resolution.selectedAtOK"), "");
-        }
+    const ResolutionCase &c = GetParam();
+    Transcript run = OneDialog(
+        [&c] {
+            host.resolutions = c.list;
+            host.currentWidth = c.current.width;
+            host.currentHeight = c.current.height;
+            host.windowed = c.windowed;
+        },
+        c.user);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Fact("resolution.rows"), c.rows);
+    EXPECT_EQ(run.Fact("resolution.count"), std::to_string(c.list.size()));
+    EXPECT_EQ(run.Fact("resolution.selected"), c.selected);
+    EXPECT_EQ(run.Fact("resolution.cursor"), "-1");
+    EXPECT_EQ(run.Fact("windowed"), c.box);
+    EXPECT_EQ(run.CallsOf("GetSelectedResolution").size(), 1u);
+    EXPECT_EQ(run.CallsOf("SetSelectedResolution"), c.handedOver);
+    if (run.HasFact("resolution.selectedAtOK")) {
+        EXPECT_EQ(run.Fact("resolution.selectedAtOK"), "");
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(GraphicsTab, ResolutionList, ::testing::ValuesIn(kResolutionCases),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
 // The whole path through the X server: a click on a row, a click on the
 // box, a click on OK.
-TEST(ResolutionPage, RealClicksPickARowAndUntickTheBox)
+TEST(GraphicsTab, RealClicksPickAResolutionAndUntickTheBox)
 {
     Transcript run = RunChild([] {
         host.resolutions = kThree;
@@ -137,37 +141,47 @@ TEST(ResolutionPage, RealClicksPickARowAndUntickTheBox)
     EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
 }
 
-TEST(GraphicsTab, HighlightedRowOfALongListIsScrolledIntoView)
+struct HighlightCase {
+    const char *what;
+    int current;  // of 60 resolutions and quality levels, -1 for none
+};
+
+const HighlightCase kHighlights[] = { { "the last", 59 }, { "the first", 0 }, { "none", -1 } };
+
+class HighlightedRow : public ::testing::TestWithParam<HighlightCase> {};
+
+TEST_P(HighlightedRow, OfALongListIsScrolledIntoViewOnlyAsFarAsNeeded)
 {
-    for (int current : { 59, 0, -1 }) {
-        SCOPED_TRACE(current);
-        Transcript run = RunOneDialog(
-            [current] {
-                for (int i = 0; i < 60; i++) {
-                    host.resolutions.push_back({ 640 + i, 480 });
-                    host.qualityNames.push_back("Level " + std::to_string(i));
-                }
-                host.currentWidth = current < 0 ? 1 : 640 + current;
-                host.currentHeight = 480;
-                host.currentQuality = current;
-            },
-            0, [] {
-                for (const char *list : { "resolutionList", "qualityList" }) {
-                    GtkTreeView *view = View(list);
-                    Fact(std::string(list) + ".first", RowVisible(view, 0) ? "shown" : "hidden");
-                    Fact(std::string(list) + ".last", RowVisible(view, 59) ? "shown" : "hidden");
-                }
-            });
-        ASSERT_EQ(run.status, 0);
-        // Only as far as needed: a top row stays where it is.
-        for (const char *list : { "resolutionList", "qualityList" }) {
-            EXPECT_EQ(run.Fact(std::string(list) + ".last"), current == 59 ? "shown" : "hidden") << list;
-            EXPECT_EQ(run.Fact(std::string(list) + ".first"), current == 59 ? "hidden" : "shown") << list;
-        }
+    const int current = GetParam().current;
+    Transcript run = RunOneDialog(
+        [current] {
+            for (int i = 0; i < 60; i++) {
+                host.resolutions.push_back({ 640 + i, 480 });
+                host.qualityNames.push_back("Level " + std::to_string(i));
+            }
+            host.currentWidth = current < 0 ? 1 : 640 + current;
+            host.currentHeight = 480;
+            host.currentQuality = current;
+        },
+        0, [] {
+            for (const char *list : { "resolutionList", "qualityList" }) {
+                GtkTreeView *view = View(list);
+                Fact(std::string(list) + ".first", RowVisible(view, 0) ? "shown" : "hidden");
+                Fact(std::string(list) + ".last", RowVisible(view, 59) ? "shown" : "hidden");
+            }
+        });
+    ASSERT_EQ(run.status, 0);
+    // Only as far as needed: a top row stays where it is.
+    for (const char *list : { "resolutionList", "qualityList" }) {
+        EXPECT_EQ(run.Fact(std::string(list) + ".last"), current == 59 ? "shown" : "hidden") << list;
+        EXPECT_EQ(run.Fact(std::string(list) + ".first"), current == 59 ? "hidden" : "shown") << list;
     }
 }
 
-TEST(ResolutionPage, EmptyListFallsBackOnTheLastDialogsResolution)
+INSTANTIATE_TEST_SUITE_P(GraphicsTab, HighlightedRow, ::testing::ValuesIn(kHighlights),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
+TEST(GraphicsTab, EmptyResolutionListFallsBackOnTheLastDialogsResolution)
 {
     // First dialog of a process: the built-in fallback.
     Transcript first = OneDialog([] {}, [] { SetWindowed(true); });
@@ -193,7 +207,7 @@ TEST(ResolutionPage, EmptyListFallsBackOnTheLastDialogsResolution)
     EXPECT_EQ(later.CallsOf("SetSelectedResolution"), (Lines{ "800 600 0", "800 600 0" }));
 }
 
-TEST(ResolutionPage, UnwrittenCurrentValuesReadAsZeroAndNotWindowed)
+TEST(GraphicsTab, UnwrittenCurrentResolutionReadsAsZeroAndNotWindowed)
 {
     Transcript run = OneDialog([] {
         host.resolutions = { { 800, 600 }, { 0, 0 } };
@@ -205,7 +219,7 @@ TEST(ResolutionPage, UnwrittenCurrentValuesReadAsZeroAndNotWindowed)
     EXPECT_EQ(run.CallsOf("SetSelectedResolution"), Lines{ "0 0 0" });
 }
 
-TEST(ResolutionPage, AnyNonZeroWindowedByteCountsAsTrue)
+TEST(GraphicsTab, AnyNonZeroWindowedByteCountsAsTrue)
 {
     Transcript run = OneDialog([] {
         host.resolutions = kThree;
@@ -228,47 +242,52 @@ struct QualityCase {
     Lines handedOver;  // arguments of SetSelectedQualityLevel
 };
 
-TEST(QualityPage, ShowsTheNamesAndHandsBackTheCursorRow)
+const std::vector<std::string> kThreeLevels = { "Fastest", "Fast & Ugly", "<b>High</b>" };
+
+const std::vector<QualityCase> kQualityCases = {
+    { "current highlighted, no cursor: no call", kThreeLevels, 1, {}, "1", {} },
+    { "cursor on the third row", kThreeLevels, 1, [] { SetCursor(View("qualityList"), 2); }, "1",
+      { "2" } },
+    { "current past the end", kThreeLevels, 3, {}, "", {} },
+    { "current negative", kThreeLevels, -1, {}, "", {} },
+    { "current INT_MIN", kThreeLevels, -2147483647 - 1, {}, "", {} },
+    { "two equal names: the cursor's position", { "Same", "Same", "Other" }, 0,
+      [] { SetCursor(View("qualityList"), 1); }, "0", { "1" } },
+    { "the cursor wins over the selection: its row unselected", kThreeLevels, 1,
+      [] {
+          GtkTreeView *view = View("qualityList");
+          SetCursor(view, 0);
+          gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
+      },
+      "1", { "0" } },
+};
+
+class QualityList : public ::testing::TestWithParam<QualityCase> {};
+
+TEST_P(QualityList, ShowsTheNamesAndHandsBackTheCursorRow)
 {
-    const std::vector<std::string> three = { "Fastest", "Fast & Ugly", "<b>High</b>" };
-    const std::vector<QualityCase> cases = {
-        { "current highlighted, no cursor: no call", three, 1, {}, "1", {} },
-        { "cursor on the third row", three, 1, [] { SetCursor(View("qualityList"), 2); }, "1",
-          { "2" } },
-        { "current past the end", three, 3, {}, "", {} },
-        { "current negative", three, -1, {}, "", {} },
-        { "current INT_MIN", three, -2147483647 - 1, {}, "", {} },
-        { "two equal names: the cursor's position", { "Same", "Same", "Other" }, 0,
-          [] { SetCursor(View("qualityList"), 1); }, "0", { "1" } },
-        { "the cursor wins over the selection: its row unselected", three, 1,
-          [] {
-              GtkTreeView *view = View("qualityList");
-              SetCursor(view, 0);
-              gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
-          },
-          "1", { "0" } },
-    };
-    for (const QualityCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        Transcript run = OneDialog(
-            [&c] {
-                host.qualityNames = c.names;
-                host.currentQuality = c.current;
-            },
-            c.user);
-        ASSERT_EQ(run.status, 0);
-        std::string rows;
-        for (const std::string &name : c.names)
-            rows += (rows.empty() ? "" : "|") + name;
-        EXPECT_EQ(run.Fact("quality.rows"), rows);
-        EXPECT_EQ(run.Fact("quality.selected"), c.selected);
-        EXPECT_EQ(run.Fact("quality.cursor"), "-1");
-        EXPECT_EQ(run.CallsOf("GetSelectedQualityLevel").size(), 1u);
-        EXPECT_EQ(run.CallsOf("SetSelectedQualityLevel"), c.handedOver);
-    }
+    const QualityCase &c = GetParam();
+    Transcript run = OneDialog(
+        [&c] {
+            host.qualityNames = c.names;
+            host.currentQuality = c.current;
+        },
+        c.user);
+    ASSERT_EQ(run.status, 0);
+    std::string rows;
+    for (const std::string &name : c.names)
+        rows += (rows.empty() ? "" : "|") + name;
+    EXPECT_EQ(run.Fact("quality.rows"), rows);
+    EXPECT_EQ(run.Fact("quality.selected"), c.selected);
+    EXPECT_EQ(run.Fact("quality.cursor"), "-1");
+    EXPECT_EQ(run.CallsOf("GetSelectedQualityLevel").size(), 1u);
+    EXPECT_EQ(run.CallsOf("SetSelectedQualityLevel"), c.handedOver);
 }
 
-TEST(QualityPage, EmptyListAsksAndHandsBackNothing)
+INSTANTIATE_TEST_SUITE_P(GraphicsTab, QualityList, ::testing::ValuesIn(kQualityCases),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
+TEST(GraphicsTab, EmptyQualityListAsksForNoLevelAndHandsNoneBack)
 {
     Transcript run = OneDialog([] { host.currentQuality = 0; });
     ASSERT_EQ(run.status, 0);
@@ -278,7 +297,7 @@ TEST(QualityPage, EmptyListAsksAndHandsBackNothing)
 }
 
 // Host texts are plain text: markup characters are drawn as they are.
-TEST(QualityPage, NamesAreDrawnAsPlainText)
+TEST(GraphicsTab, QualityNamesAreDrawnAsPlainText)
 {
     Transcript run = OneDialog(
         [] { host.qualityNames = { "<b>High</b>", "Fast & Ugly" }; },

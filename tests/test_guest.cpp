@@ -42,17 +42,6 @@ void PersonSpeaksGerman()
     unsetenv("LANGUAGE");
 }
 
-// How the host's C library reads and writes numbers right now.
-void ReportNumbers(const char *prefix)
-{
-    char number[32];
-    snprintf(number, sizeof number, "%.1f", 1.5);
-    Fact(std::string(prefix) + "Number", number);
-    Fact(std::string(prefix) + "Atof", std::to_string((int) (atof("2.5") * 10)));
-    Fact(std::string(prefix) + "Locale", setlocale(LC_ALL, nullptr));
-    fflush(stdout);
-}
-
 // The host's own X handlers, as an SDL-style player installs them.
 int HostXError(Display *, XErrorEvent *event)
 {
@@ -390,7 +379,8 @@ const std::vector<GuestRow> &Rows()
               ExpectExit(run, 0);
               EXPECT_EQ(run.Fact("callbackNumber"), "1.5");
               EXPECT_EQ(run.Fact("callbackAtof"), "25");
-              EXPECT_EQ(run.Fact("label"), "Bildschirmauflösung");
+              EXPECT_EQ(run.Fact("label"), Translated(ReadCatalog(CATALOG_SOURCES "/de.po"),
+                                                      "Screen resolution"));
               EXPECT_EQ(run.Fact("afterNumber"), "1.5");
               EXPECT_EQ(run.Fact("afterLocale"), "C");
           } },
@@ -587,9 +577,9 @@ const std::vector<GuestRow> &Rows()
     return rows;
 }
 
-class Guest : public ::testing::TestWithParam<size_t> {};
+class TheLibrary : public ::testing::TestWithParam<size_t> {};
 
-TEST_P(Guest, LeavesTheHostsProcessAsItFoundIt)
+TEST_P(TheLibrary, LeavesTheHostsProcessAsItFoundIt)
 {
     const GuestRow &row = Rows()[GetParam()];
     if (row.needsRoot && geteuid() != 0)
@@ -597,15 +587,7 @@ TEST_P(Guest, LeavesTheHostsProcessAsItFoundIt)
     row.check(RunChild(row.child, 60));
 }
 
-std::string RowName(const ::testing::TestParamInfo<size_t> &info)
-{
-    std::string name = std::to_string(info.param) + "_" + Rows()[info.param].name;
-    for (char &c : name)
-        if (!isalnum((unsigned char) c))
-            c = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, Guest, ::testing::Range<size_t>(0, Rows().size()), RowName);
+INSTANTIATE_TEST_SUITE_P(Guest, TheLibrary, ::testing::Range<size_t>(0, Rows().size()),
+                         [](const auto &row) { return CaseName(Rows()[row.param].name); });
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctype.h>
 #include <stdlib.h>
 
 namespace {
@@ -480,9 +479,9 @@ void PrintTo(const Row &row, std::ostream *out)
     *out << row.what;
 }
 
-class HostileLayout : public ::testing::TestWithParam<Row> {};
+class Layout : public ::testing::TestWithParam<Row> {};
 
-TEST_P(HostileLayout, IsRefusedOrRunsOnceToItsEnd)
+TEST_P(Layout, IsRefusedOrRunsOnceToItsEnd)
 {
     const Row &row = GetParam();
     Transcript run = RunRow(row);
@@ -512,14 +511,7 @@ TEST_P(HostileLayout, IsRefusedOrRunsOnceToItsEnd)
     }
 }
 
-std::string RowName(const ::testing::TestParamInfo<Row> &info)
-{
-    std::string name = std::to_string(info.index) + "_";
-    for (const char *c = info.param.what; *c; c++)
-        name += isalnum((unsigned char) *c) ? *c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, HostileLayout, ::testing::ValuesIn(kRows), RowName);
+INSTANTIATE_TEST_SUITE_P(HostileLayout, Layout, ::testing::ValuesIn(kRows),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 }  // namespace

@@ -44,7 +44,7 @@ Lines AxisCalls(int from, int to)
     return calls;
 }
 
-TEST(InputPage, OneRowPerAxisInTheHostsOrder)
+TEST(InputTab, OneRowPerAxisInTheHostsOrder)
 {
     Transcript run = InputDialog([] { host.axes = { kSixAxes.begin(), kSixAxes.begin() + 3 }; });
     ASSERT_EQ(run.status, 0);
@@ -56,7 +56,7 @@ TEST(InputPage, OneRowPerAxisInTheHostsOrder)
     EXPECT_EQ(run.Fact("before.secondary"), "left|up|mouse 0");
 }
 
-TEST(InputPage, AtMostTenThousandAxesAreAskedFor)
+TEST(InputTab, AtMostTenThousandAxesAreAskedFor)
 {
     Transcript run = InputDialog([] {
         host.describeAxis = [](int32_t index, char *name, char *primary, char *secondary) {
@@ -72,56 +72,64 @@ TEST(InputPage, AtMostTenThousandAxesAreAskedFor)
     EXPECT_EQ(control.substr(control.rfind('|') + 1), "Axis 9999");
 }
 
-TEST(InputPage, RowTextsAreTheHostsBytes)
+struct RowTextCase {
+    const char *what;
+    std::function<void(int32_t, char *, char *, char *)> describe;
+    const char *count, *control, *primary, *secondary;
+};
+
+const std::vector<RowTextCase> kRowTextCases = {
+    { "no axes", [](int32_t, char *name, char *, char *) { name[0] = '\0'; }, "0", "", "", "" },
+    { "a single space is a name",
+      [](int32_t i, char *name, char *primary, char *secondary) {
+          strcpy(name, i == 0 ? " " : "");
+          strcpy(primary, "p");
+          strcpy(secondary, "s");
+      },
+      "1", " ", "p", "s" },
+    { "empty bindings give empty cells",
+      [](int32_t i, char *name, char *primary, char *secondary) {
+          strcpy(name, i == 0 ? "Jump" : "");
+          primary[0] = secondary[0] = '\0';
+      },
+      "1", "Jump", "", "" },
+    { "a text without its terminating zero shows only what was written",
+      [](int32_t i, char *name, char *primary, char *secondary) {
+          strcpy(name, i < 2 ? "Axis" : "");
+          if (i == 0)
+              strcpy(primary, "left ctrl or right ctrl");
+          else
+              memcpy(primary, "abc", 3);
+          secondary[0] = '\0';
+      },
+      "2", "Axis|Axis", "left ctrl or right ctrl|abc", "|" },
+    { "bindings left unwritten read as empty",
+      [](int32_t i, char *name, char *, char *) { strcpy(name, i == 0 ? "Jump" : ""); }, "1",
+      "Jump", "", "" },
+};
+
+class RowTexts : public ::testing::TestWithParam<RowTextCase> {};
+
+TEST_P(RowTexts, AreTheHostsBytes)
+{
+    const RowTextCase &c = GetParam();
+    Transcript run = InputDialog([&c] { host.describeAxis = c.describe; });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Fact("before.count"), c.count);
+    EXPECT_EQ(run.Fact("before.control"), c.control);
+    EXPECT_EQ(run.Fact("before.primary"), c.primary);
+    EXPECT_EQ(run.Fact("before.secondary"), c.secondary);
+}
+
+INSTANTIATE_TEST_SUITE_P(InputTab, RowTexts, ::testing::ValuesIn(kRowTextCases),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
+// The longest name shows whole; a host that writes no terminating zero
+// is cut at the buffer's end and never read past it.
+TEST(InputTab, TheLongestNameShowsWholeAndAnUnendedTextIsCutAtTheBuffersEnd)
 {
     const std::string longName(8191, 'n');
-    struct Case {
-        const char *what;
-        std::function<void(int32_t, char *, char *, char *)> describe;
-        const char *count, *control, *primary, *secondary;
-    };
     const std::string fullLength = std::string(8191, 'x');
-    const std::vector<Case> cases = {
-        { "no axes", [](int32_t, char *name, char *, char *) { name[0] = '\0'; }, "0", "", "", "" },
-        { "a single space is a name",
-          [](int32_t i, char *name, char *primary, char *secondary) {
-              strcpy(name, i == 0 ? " " : "");
-              strcpy(primary, "p");
-              strcpy(secondary, "s");
-          },
-          "1", " ", "p", "s" },
-        { "empty bindings give empty cells",
-          [](int32_t i, char *name, char *primary, char *secondary) {
-              strcpy(name, i == 0 ? "Jump" : "");
-              primary[0] = secondary[0] = '\0';
-          },
-          "1", "Jump", "", "" },
-        { "a text without its terminating zero shows only what was written",
-          [](int32_t i, char *name, char *primary, char *secondary) {
-              strcpy(name, i < 2 ? "Axis" : "");
-              if (i == 0)
-                  strcpy(primary, "left ctrl or right ctrl");
-              else
-                  memcpy(primary, "abc", 3);
-              secondary[0] = '\0';
-          },
-          "2", "Axis|Axis", "left ctrl or right ctrl|abc", "|" },
-        { "bindings left unwritten read as empty",
-          [](int32_t i, char *name, char *, char *) { strcpy(name, i == 0 ? "Jump" : ""); }, "1",
-          "Jump", "", "" },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        Transcript run = InputDialog([&c] { host.describeAxis = c.describe; });
-        ASSERT_EQ(run.status, 0);
-        EXPECT_EQ(run.Fact("before.count"), c.count);
-        EXPECT_EQ(run.Fact("before.control"), c.control);
-        EXPECT_EQ(run.Fact("before.primary"), c.primary);
-        EXPECT_EQ(run.Fact("before.secondary"), c.secondary);
-    }
-
-    // The longest name shows whole; a host that writes no terminating zero
-    // is cut at the buffer's end and never read past it.
     Transcript full = InputDialog([] {
         host.describeAxis = [](int32_t i, char *name, char *primary, char *secondary) {
             if (i == 0) {
@@ -144,7 +152,7 @@ TEST(InputPage, RowTextsAreTheHostsBytes)
     EXPECT_EQ(full.Fact("before.secondary"), "s|" + fullLength);
 }
 
-TEST(InputPage, HeaderRowAndGridLines)
+TEST(InputTab, TheListHasAHeaderRowAndHorizontalGridLines)
 {
     Transcript run = InputDialog([] { host.axes = kSixAxes; }, [] {
         std::string titles;
@@ -164,23 +172,37 @@ TEST(InputPage, HeaderRowAndGridLines)
     EXPECT_EQ(run.Fact("grid"), "horizontal");
 }
 
-TEST(InputPage, ActivationAsksTheHostWhichBindingToChange)
+struct ActivationCase {
+    const char *what;
+    int column;             // activated in, -1 for none
+    const char *configure;  // what ConfigureAxis is asked
+};
+
+const std::vector<ActivationCase> kActivations = {
+    { "in the Control column", 0, "4 0" },
+    { "in the Primary column", 1, "4 0" },
+    { "in the Secondary column", 2, "4 1" },
+    { "in no column", -1, "4 0" },
+};
+
+class Activation : public ::testing::TestWithParam<ActivationCase> {};
+
+TEST_P(Activation, AsksTheHostWhichBindingToChange)
 {
-    const std::vector<std::pair<int, const char *>> columns = {
-        { 0, "4 0" }, { 1, "4 0" }, { 2, "4 1" }, { -1, "4 0" },
-    };
-    for (const auto &c : columns) {
-        SCOPED_TRACE(c.first);
-        Transcript run = InputDialog([] { host.axes = kSixAxes; }, [&c] { ActivateRow("inputList", 4, c.first); });
-        ASSERT_EQ(run.status, 0);
-        EXPECT_EQ(run.CallsOf("ConfigureAxis"), Lines{ c.second });
-        // The host said nothing changed: no further call, no change.
-        EXPECT_EQ(run.CallsOf("GetAxisDescription"), AxisCalls(0, 6));
-        EXPECT_EQ(run.Fact("after.control"), run.Fact("before.control"));
-    }
+    const ActivationCase &c = GetParam();
+    Transcript run = InputDialog([] { host.axes = kSixAxes; },
+                                 [&c] { ActivateRow("inputList", 4, c.column); });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.CallsOf("ConfigureAxis"), Lines{ c.configure });
+    // The host said nothing changed: no further call, no change.
+    EXPECT_EQ(run.CallsOf("GetAxisDescription"), AxisCalls(0, 6));
+    EXPECT_EQ(run.Fact("after.control"), run.Fact("before.control"));
 }
 
-TEST(InputPage, PathWithoutIndicesIsReported)
+INSTANTIATE_TEST_SUITE_P(InputTab, Activation, ::testing::ValuesIn(kActivations),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
+TEST(InputTab, PathWithoutIndicesIsReported)
 {
     Transcript run = InputDialog([] { host.axes = kSixAxes; }, [] {
         GtkTreePath *empty = gtk_tree_path_new();
@@ -192,71 +214,76 @@ TEST(InputPage, PathWithoutIndicesIsReported)
     EXPECT_TRUE(run.CallsOf("ConfigureAxis").empty());
 }
 
+struct ChangedBindingCase {
+    const char *what;
+    std::function<VelquinBool(int32_t, VelquinBool)> configure;
+    int activations;
+    Lines configureCalls, reloads;
+    const char *control, *secondary;
+};
+
+const std::vector<ChangedBindingCase> kChangedBindings = {
+    { "changed",
+      [](int32_t index, VelquinBool) -> VelquinBool {
+          host.axes[index] = { "Strafe", "q", "e" };
+          return 1;
+      },
+      1, { "1 1" }, { "1" }, "Horizontal|Strafe|Fire1|Fire2|Jump|Submit",
+      "left|e|mouse 0|mouse 1||enter" },
+    { "changed, then the name comes back empty: row kept",
+      [](int32_t index, VelquinBool) -> VelquinBool {
+          host.axes[index] = { "", "q", "e" };
+          return 1;
+      },
+      1, { "1 1" }, { "1" }, "Horizontal|Vertical|Fire1|Fire2|Jump|Submit",
+      "left|up|mouse 0|mouse 1||enter" },
+    { "any non-zero byte counts as changed",
+      [](int32_t index, VelquinBool) -> VelquinBool {
+          host.axes[index].secondary = "pad";
+          return 0x40;
+      },
+      1, { "1 1" }, { "1" }, "Horizontal|Vertical|Fire1|Fire2|Jump|Submit",
+      "left|pad|mouse 0|mouse 1||enter" },
+    { "activated twice: asked twice",
+      [](int32_t index, VelquinBool) -> VelquinBool {
+          host.axes[index].secondary += "+";
+          return 1;
+      },
+      2, { "1 1", "1 1" }, { "1", "1" }, "Horizontal|Vertical|Fire1|Fire2|Jump|Submit",
+      "left|up++|mouse 0|mouse 1||enter" },
+};
+
 // A rebinding host: a true answer reloads that one row.
-TEST(InputPage, ChangedBindingReloadsOnlyThatRow)
+class ChangedBinding : public ::testing::TestWithParam<ChangedBindingCase> {};
+
+TEST_P(ChangedBinding, ReloadsOnlyThatRow)
 {
-    struct Case {
-        const char *what;
-        std::function<VelquinBool(int32_t, VelquinBool)> configure;
-        int activations;
-        Lines configureCalls, reloads;
-        const char *control, *secondary;
-    };
-    const std::vector<Case> cases = {
-        { "changed",
-          [](int32_t index, VelquinBool) -> VelquinBool {
-              host.axes[index] = { "Strafe", "q", "e" };
-              return 1;
-          },
-          1, { "1 1" }, { "1" }, "Horizontal|Strafe|Fire1|Fire2|Jump|Submit",
-          "left|e|mouse 0|mouse 1||enter" },
-        { "changed, then the name comes back empty: row kept",
-          [](int32_t index, VelquinBool) -> VelquinBool {
-              host.axes[index] = { "", "q", "e" };
-              return 1;
-          },
-          1, { "1 1" }, { "1" }, "Horizontal|Vertical|Fire1|Fire2|Jump|Submit",
-          "left|up|mouse 0|mouse 1||enter" },
-        { "any non-zero byte counts as changed",
-          [](int32_t index, VelquinBool) -> VelquinBool {
-              host.axes[index].secondary = "pad";
-              return 0x40;
-          },
-          1, { "1 1" }, { "1" }, "Horizontal|Vertical|Fire1|Fire2|Jump|Submit",
-          "left|pad|mouse 0|mouse 1||enter" },
-        { "activated twice: asked twice",
-          [](int32_t index, VelquinBool) -> VelquinBool {
-              host.axes[index].secondary += "+";
-              return 1;
-          },
-          2, { "1 1", "1 1" }, { "1", "1" }, "Horizontal|Vertical|Fire1|Fire2|Jump|Submit",
-          "left|up++|mouse 0|mouse 1||enter" },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        Transcript run = InputDialog(
-            [&c] {
-                host.axes = kSixAxes;
-                host.configureAxis = c.configure;
-            },
-            [&c] {
-                for (int i = 0; i < c.activations; i++)
-                    ActivateRow("inputList", 1, 2);
-            });
-        ASSERT_EQ(run.status, 0);
-        EXPECT_EQ(run.CallsOf("ConfigureAxis"), c.configureCalls);
-        Lines described = AxisCalls(0, 6);
-        described.insert(described.end(), c.reloads.begin(), c.reloads.end());
-        EXPECT_EQ(run.CallsOf("GetAxisDescription"), described);
-        EXPECT_EQ(run.Fact("after.control"), c.control);
-        EXPECT_EQ(run.Fact("after.secondary"), c.secondary);
-        EXPECT_EQ(run.Fact("after.count"), "6");
-    }
+    const ChangedBindingCase &c = GetParam();
+    Transcript run = InputDialog(
+        [&c] {
+            host.axes = kSixAxes;
+            host.configureAxis = c.configure;
+        },
+        [&c] {
+            for (int i = 0; i < c.activations; i++)
+                ActivateRow("inputList", 1, 2);
+        });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.CallsOf("ConfigureAxis"), c.configureCalls);
+    Lines described = AxisCalls(0, 6);
+    described.insert(described.end(), c.reloads.begin(), c.reloads.end());
+    EXPECT_EQ(run.CallsOf("GetAxisDescription"), described);
+    EXPECT_EQ(run.Fact("after.control"), c.control);
+    EXPECT_EQ(run.Fact("after.secondary"), c.secondary);
+    EXPECT_EQ(run.Fact("after.count"), "6");
 }
+
+INSTANTIATE_TEST_SUITE_P(InputTab, ChangedBinding, ::testing::ValuesIn(kChangedBindings),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 // Real input through the X server: a double-click on a Secondary cell, and
 // the Return key on the cursor row.
-TEST(InputPage, RealDoubleClickAndReturnKey)
+TEST(InputTab, RealDoubleClickAndReturnKeyRebindTheRowsTheyAreOn)
 {
     Transcript run = RunChild([] {
         host.axes = kSixAxes;

@@ -1,6 +1,7 @@
-// The labels in the player's language: every catalog for its language,
-// the host's own text domain left alone, and an installed library finding
-// the installed catalogs.
+// The labels in the player's language: every catalog that po/LINGUAS lists
+// for its language, with the texts of its po/LANG.po; the host's own text
+// domain left alone, and an installed library finding the installed
+// catalogs.
 #include "rig.h"
 
 #include <gtest/gtest.h>
@@ -74,71 +75,103 @@ Transcript LabelsIn(const char *language, const char *lang = "de_DE.UTF-8")
 
 const char kEnglish[] = "Screen resolution|Windowed|Graphics Quality|Graphics|Input|"
                         "Double-click an entry to change it.";
+const char kFrameLabel[] = "Screen resolution";
 
-TEST(Language, EveryLabelInGermanUnderLanguageDe)
+// The source of the catalog for `language` (CATALOG_SOURCES: po/).
+Catalog CatalogOf(const std::string &language)
 {
-    struct Case {
-        const char *what, *lang, *language, *labels;
-    };
-    const Case cases[] = {
-        { "German", "de_DE.UTF-8", "de",
-          "Bildschirmauflösung|Im Fenster|Grafikqualität|Grafik|Eingabe|"
-          "Doppelklicken Sie auf einen Eintrag, um ihn zu ändern." },
-        // gettext ignores LANGUAGE in the C locale: the dialog as it always was.
-        { "the C locale", "C", "de", kEnglish },
-        { "a language without a catalog", "de_DE.UTF-8", "eo", kEnglish },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        Transcript run = LabelsIn(c.language, c.lang);
-        ASSERT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(run.Fact("labels"), c.labels);
-        // The host's own text domain is left alone.
-        EXPECT_EQ(run.Fact("hostDomain"), "messages");
-    }
+    return ReadCatalog(CATALOG_SOURCES "/" + language + ".po");
 }
 
-TEST(Language, EachCatalogIsFoundForItsLanguage)
+// The labels as ReportLabels reports them in `language`, from its catalog.
+std::string LabelsOf(const std::string &language)
 {
-    const std::vector<std::pair<const char *, const char *>> frameLabels = {
-        { "de", "Bildschirmauflösung" },       { "fr", "Résolution de l’écran" },
-        { "es", "Resolución de pantalla" },    { "it", "Risoluzione dello schermo" },
-        { "pt_BR", "Resolução da tela" },      { "ru", "Разрешение экрана" },
-        { "pl", "Rozdzielczość ekranu" },
-    };
-    for (const auto &[language, expected] : frameLabels) {
-        SCOPED_TRACE(language);
-        Transcript run = LabelsIn(language);
-        ASSERT_EQ(run.status, 0) << run.errors;
-        const Lines labels = Split(run.Fact("labels")), english = Split(kEnglish);
-        ASSERT_EQ(labels.size(), english.size());
-        EXPECT_EQ(labels[0], expected);
-        // Every label is translated: none is left in English.
-        for (size_t i = 0; i < labels.size(); i++)
-            EXPECT_NE(labels[i], english[i]);
-    }
+    const Catalog catalog = CatalogOf(language);
+    std::string labels;
+    for (const std::string &english : Split(kEnglish))
+        labels += (labels.empty() ? "" : "|") + Translated(catalog, english);
+    return labels;
 }
+
+// The resolution frame's label in `language`, or in English (null).
+std::string FrameLabelOf(const char *language)
+{
+    return language ? Translated(CatalogOf(language), kFrameLabel) : kFrameLabel;
+}
+
+struct SettingCase {
+    const char *what, *lang, *language;
+    const char *catalog;  // whose labels are shown, or null for English
+};
+
+const std::vector<SettingCase> kSettings = {
+    { "German", "de_DE.UTF-8", "de", "de" },
+    // gettext ignores LANGUAGE in the C locale: the dialog as it always was.
+    { "the C locale", "C", "de", nullptr },
+    { "a language without a catalog", "de_DE.UTF-8", "eo", nullptr },
+};
+
+class LanguageVariable : public ::testing::TestWithParam<SettingCase> {};
+
+TEST_P(LanguageVariable, PicksTheLabelsCatalogOutsideTheCLocale)
+{
+    const SettingCase &c = GetParam();
+    Transcript run = LabelsIn(c.language, c.lang);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.Fact("labels"), c.catalog ? LabelsOf(c.catalog) : kEnglish);
+    // The host's own text domain is left alone.
+    EXPECT_EQ(run.Fact("hostDomain"), "messages");
+}
+
+INSTANTIATE_TEST_SUITE_P(Language, LanguageVariable, ::testing::ValuesIn(kSettings),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
+// Each language that po/LINGUAS lists: its catalog is found, and every
+// label is its translation there, none left in English.
+class EachCatalog : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EachCatalog, IsFoundForItsLanguage)
+{
+    const std::string &language = GetParam();
+    Transcript run = LabelsIn(language.c_str());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const Lines labels = Split(run.Fact("labels")), english = Split(kEnglish);
+    ASSERT_EQ(labels.size(), english.size());
+    EXPECT_EQ(run.Fact("labels"), LabelsOf(language));
+    for (size_t i = 0; i < labels.size(); i++)
+        EXPECT_NE(labels[i], english[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Language, EachCatalog,
+                         ::testing::ValuesIn(CatalogLanguages(CATALOG_SOURCES "/LINGUAS")),
+                         [](const auto &row) { return CaseName(row.param); });
+struct NameFormCase {
+    const char *language;  // for LANGUAGE
+    const char *catalog;   // whose labels it finds, or null for English
+};
+
+const std::vector<NameFormCase> kNameForms = {
+    { "de_DE", "de" },       { "de_AT.UTF-8", "de" }, { "de.utf8@euro", "de" },
+    { "eo:de", "de" },       { "eo:fr:de", "fr" },    { "pt_BR.UTF-8", "pt_BR" },
+    { "pt", nullptr },       { "eo:xx_YY", nullptr },
+    // A name of the system's alias file, as gettext expands it.
+    { "german", "de" },
+};
 
 // gettext's forms of a language name: territory, codeset and modifier are
 // left out in turn, an alias is expanded, and LANGUAGE may list several,
 // the first with a catalog winning.
-TEST(Language, EveryFormOfALanguageNameFindsItsCatalog)
+class NameForm : public ::testing::TestWithParam<NameFormCase> {};
+
+TEST_P(NameForm, FindsItsCatalog)
 {
-    const std::vector<std::pair<const char *, const char *>> languages = {
-        { "de_DE", "Bildschirmauflösung" },           { "de_AT.UTF-8", "Bildschirmauflösung" },
-        { "de.utf8@euro", "Bildschirmauflösung" },    { "eo:de", "Bildschirmauflösung" },
-        { "eo:fr:de", "Résolution de l’écran" },      { "pt_BR.UTF-8", "Resolução da tela" },
-        { "pt", "Screen resolution" },                { "eo:xx_YY", "Screen resolution" },
-        // A name of the system's alias file, as gettext expands it.
-        { "german", "Bildschirmauflösung" },
-    };
-    for (const auto &[language, expected] : languages) {
-        SCOPED_TRACE(language);
-        Transcript run = LabelsIn(language);
-        ASSERT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(FrameLabel(run), expected);
-    }
+    Transcript run = LabelsIn(GetParam().language);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(FrameLabel(run), FrameLabelOf(GetParam().catalog));
 }
+
+INSTANTIATE_TEST_SUITE_P(Language, NameForm, ::testing::ValuesIn(kNameForms),
+                         [](const auto &row) { return CaseName(row.param.language); });
 
 // A catalog in gettext's file format: the header and `messages`, sorted.
 void WriteCatalog(const std::string &path, std::map<std::string, std::string> messages)
@@ -194,46 +227,52 @@ std::string CopyFile(const std::string &from, const std::string &to)
     return to;
 }
 
+enum Where { kNowhere, kInstalled, kBesideWithOthersInstalled };
+
+struct InstallCase {
+    const char *what;
+    Where catalog;         // where the German catalog is
+    const char *language;  // whose labels are shown, or null for English
+};
+
+const std::vector<InstallCase> kInstalls = {
+    { "catalog installed", kInstalled, "de" },
+    { "no catalog installed", kNowhere, nullptr },
+    { "catalog beside, others installed", kBesideWithOthersInstalled, "de" },
+};
+
 // Installed, the library finds its catalogs in share/locale of its prefix,
 // relative to its own file, wherever the prefix is; shipped in a game's
 // folder, in locale/ beside it, even where the prefix's share/locale holds
 // other programs' catalogs.
-TEST(Language, AnInstalledLibraryFindsTheInstalledCatalogs)
+class InstalledLibrary : public ::testing::TestWithParam<InstallCase> {};
+
+TEST_P(InstalledLibrary, FindsTheInstalledCatalogs)
 {
-    enum Where { kNowhere, kInstalled, kBesideWithOthersInstalled };
-    struct Case {
-        const char *what;
-        Where catalog;
-        const char *frameLabel;
-    };
-    const Case cases[] = {
-        { "catalog installed", kInstalled, "Bildschirmauflösung" },
-        { "no catalog installed", kNowhere, "Screen resolution" },
-        { "catalog beside, others installed", kBesideWithOthersInstalled, "Bildschirmauflösung" },
-    };
+    const InstallCase &c = GetParam();
     const std::string catalog = BUILT_CATALOGS "/de/LC_MESSAGES/screen-selector.mo";
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        char prefix[] = "/tmp/selector-prefix-XXXXXX";
-        ASSERT_TRUE(mkdtemp(prefix));
-        const std::string libdir = std::string(prefix) + "/" INSTALL_LIBDIR;
-        const std::string installed = std::string(prefix) + "/" INSTALL_LOCALEDIR "/de/LC_MESSAGES/";
-        std::string library = CopyFile(SELECTOR_LIBRARY, libdir + "/libScreenSelector.so");
-        if (c.catalog == kInstalled)
-            CopyFile(catalog, installed + "screen-selector.mo");
-        if (c.catalog == kBesideWithOthersInstalled) {
-            CopyFile(catalog, installed + "another-program.mo");
-            CopyFile(catalog, libdir + "/locale/de/LC_MESSAGES/screen-selector.mo");
-        }
-        Transcript run = RunChild([&library] {
-            InLanguage("de_DE.UTF-8", "de");
-            UseTypicalHost();
-            ReportLabelsAndOk(OpenLibraryFile(library.c_str()));
-        });
-        RemoveFolder(prefix);
-        ASSERT_EQ(run.status, 0) << run.Fact("error") << run.errors;
-        EXPECT_EQ(FrameLabel(run), c.frameLabel);
+    char prefix[] = "/tmp/selector-prefix-XXXXXX";
+    ASSERT_TRUE(mkdtemp(prefix));
+    const std::string libdir = std::string(prefix) + "/" INSTALL_LIBDIR;
+    const std::string installed = std::string(prefix) + "/" INSTALL_LOCALEDIR "/de/LC_MESSAGES/";
+    std::string library = CopyFile(SELECTOR_LIBRARY, libdir + "/libScreenSelector.so");
+    if (c.catalog == kInstalled)
+        CopyFile(catalog, installed + "screen-selector.mo");
+    if (c.catalog == kBesideWithOthersInstalled) {
+        CopyFile(catalog, installed + "another-program.mo");
+        CopyFile(catalog, libdir + "/locale/de/LC_MESSAGES/screen-selector.mo");
     }
+    Transcript run = RunChild([&library] {
+        InLanguage("de_DE.UTF-8", "de");
+        UseTypicalHost();
+        ReportLabelsAndOk(OpenLibraryFile(library.c_str()));
+    });
+    RemoveFolder(prefix);
+    ASSERT_EQ(run.status, 0) << run.Fact("error") << run.errors;
+    EXPECT_EQ(FrameLabel(run), FrameLabelOf(c.language));
 }
+
+INSTANTIATE_TEST_SUITE_P(Language, InstalledLibrary, ::testing::ValuesIn(kInstalls),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST(Layout, StoredTextIsOneLineOfPrintableAscii)
     EXPECT_EQ(run.Fact("sameAsDocument"), "yes");
 }
 
-TEST(Layout, BuildsTheWidgetTree)
+TEST(Layout, BuildsEveryObjectInItsPlace)
 {
     Transcript run = RunChild([] {
         const char *text = *OpenLibrary().ui;
@@ -185,27 +185,40 @@ TEST(Layout, BuildsTheWidgetTree)
     EXPECT_EQ(run.Fact("windowedLabel"), "Windowed");
 }
 
+struct TextCase {
+    const char *what;
+    const char *end;  // after the copy of the text
+};
+
+const std::vector<TextCase> kTexts = {
+    { "a copy of the text", "" },
+    { "checked as a host's own text", " " },
+};
+
 // The layout text goes through the checks of a host's own text (here a
 // copy with a space after it) and makes the same dialog; the library does
 // not check its own text again.
-TEST(Layout, TheTextPassesTheChecksOfAHostsOwnText)
+class BuiltInText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(BuiltInText, PassesTheChecksOfAHostsOwnText)
 {
-    for (const char *end : { "", " " }) {
-        SCOPED_TRACE(end[0] ? "checked as a host's own text" : "a copy of the text");
-        Transcript run = RunChild([end] {
-            UseTypicalHost();
-            Library lib = OpenLibrary();
-            static std::string text;
-            text = std::string(*lib.ui) + end;
-            *lib.ui = text.c_str();
-            RegisterHost(lib);
-            ShowDialogThenOK(lib, 1, [] { Fact("rows", std::to_string(RowCount(View("inputList")))); });
-        });
-        ASSERT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(run.output, PreloadedTypeLines());
-        EXPECT_EQ(run.calls, TypicalSetupCalls({ "SetSelectedResolution 800 600 0", "Result 1" }));
-        EXPECT_EQ(run.Fact("rows"), "3");
-    }
+    const char *end = GetParam().end;
+    Transcript run = RunChild([end] {
+        UseTypicalHost();
+        Library lib = OpenLibrary();
+        static std::string text;
+        text = std::string(*lib.ui) + end;
+        *lib.ui = text.c_str();
+        RegisterHost(lib);
+        ShowDialogThenOK(lib, 1, [] { Fact("rows", std::to_string(RowCount(View("inputList")))); });
+    });
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output, PreloadedTypeLines());
+    EXPECT_EQ(run.calls, TypicalSetupCalls({ "SetSelectedResolution 800 600 0", "Result 1" }));
+    EXPECT_EQ(run.Fact("rows"), "3");
 }
+
+INSTANTIATE_TEST_SUITE_P(Layout, BuiltInText, ::testing::ValuesIn(kTexts),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 }  // namespace

@@ -12,16 +12,9 @@ namespace {
 // banner's size.
 void ReportDressing()
 {
-    GtkWindow *window = GTK_WINDOW(Widget("screenSelectorWindow"));
-    Fact("title", gtk_window_get_title(window));
-    Fact("icon", gtk_window_get_icon(window) ? "yes" : "no");
-    GtkImage *banner = GTK_IMAGE(Widget("bannerImage"));
-    GdkPixbuf *picture = gtk_image_get_storage_type(banner) == GTK_IMAGE_PIXBUF
-                             ? gtk_image_get_pixbuf(banner)
-                             : nullptr;
-    Fact("banner", picture ? std::to_string(gdk_pixbuf_get_width(picture)) + "x" +
-                                 std::to_string(gdk_pixbuf_get_height(picture))
-                           : "none");
+    Fact("title", gtk_window_get_title(GTK_WINDOW(Widget("screenSelectorWindow"))));
+    Fact("icon", ShownIcon() ? "yes" : "no");
+    Fact("banner", PictureSize(ShownBanner()));
 }
 
 // Opens one dialog for the host as it is, presses OK from the main loop,
@@ -38,53 +31,75 @@ const Lines kEmptyDialogCalls = {
     "SetSelectedResolution 640 480 0", "Result 1",
 };
 
-TEST(Lifecycle, OkReturnsTrueAfterTheStartupLinesWithEitherOpening)
+struct OpeningRow {
+    const char *what;
+    int flags;  // of dlopen
+};
+
+const OpeningRow kOpenings[] = {
+    { "RTLD_LOCAL", RTLD_NOW | RTLD_LOCAL },
+    { "RTLD_GLOBAL", RTLD_NOW | RTLD_GLOBAL },
+};
+
+class Opening : public ::testing::TestWithParam<OpeningRow> {};
+
+TEST_P(Opening, OkReturnsTrueAfterTheStartupLines)
 {
-    for (int flags : { RTLD_NOW | RTLD_LOCAL, RTLD_NOW | RTLD_GLOBAL }) {
-        SCOPED_TRACE(flags & RTLD_GLOBAL ? "RTLD_GLOBAL" : "RTLD_LOCAL");
-        Transcript run = RunChild([flags] {
-            Library lib = OpenLibrary(flags);
-            RegisterHost(lib);
-            OpenAndPressOK(lib);
-        });
-        ASSERT_TRUE(run.exited);
-        EXPECT_EQ(run.status, 0);
-        // Exactly the twelve lines: every handler was found by default lookup.
-        EXPECT_EQ(run.output, PreloadedTypeLines());
-        EXPECT_EQ(run.calls, kEmptyDialogCalls);
-        EXPECT_EQ(run.Fact("title"), "Test Game");
-        EXPECT_EQ(run.Fact("visibleAtSetResolution"), "yes");
-        EXPECT_EQ(run.Fact("windowGone"), "yes");
-    }
+    const int flags = GetParam().flags;
+    Transcript run = RunChild([flags] {
+        Library lib = OpenLibrary(flags);
+        RegisterHost(lib);
+        OpenAndPressOK(lib);
+    });
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    // Exactly the twelve lines: every handler was found by default lookup.
+    EXPECT_EQ(run.output, PreloadedTypeLines());
+    EXPECT_EQ(run.calls, kEmptyDialogCalls);
+    EXPECT_EQ(run.Fact("title"), "Test Game");
+    EXPECT_EQ(run.Fact("visibleAtSetResolution"), "yes");
+    EXPECT_EQ(run.Fact("windowGone"), "yes");
 }
 
-TEST(Lifecycle, CancelAndCloseEndTheProcessWithStatusZero)
+INSTANTIATE_TEST_SUITE_P(Lifecycle, Opening, ::testing::ValuesIn(kOpenings),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
+struct EndingRow {
+    const char *what;
+    std::function<void()> end;
+};
+
+const EndingRow kEndings[] = {
+    { "Cancel button", [] { Click("quitButton"); } },
+    { "WM_DELETE_WINDOW", [] { SendDeleteWindow(); } },
+};
+
+class CancelOrClose : public ::testing::TestWithParam<EndingRow> {};
+
+TEST_P(CancelOrClose, EndsTheProcessWithStatusZero)
 {
-    const std::vector<std::pair<const char *, std::function<void()>>> endings = {
-        { "Cancel button", [] { Click("quitButton"); } },
-        { "WM_DELETE_WINDOW", [] { SendDeleteWindow(); } },
-    };
-    for (const auto &ending : endings) {
-        SCOPED_TRACE(ending.first);
-        Transcript run = RunChild([&ending] {
-            Library lib = OpenLibrary();
-            RegisterHost(lib);
-            RunScript({ WaitForDialog(), Do(ending.second) });
-            OpenDialog(lib);
-            Fact("returned", "yes");  // must not be reached
-        });
-        ASSERT_TRUE(run.exited);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_FALSE(run.HasFact("returned"));
-        EXPECT_FALSE(run.HasFact("timeout"));
-        EXPECT_EQ(run.calls, (Lines{ "GetAxisDescription 0", "GetResolutions",
-                                     "GetQualityLevels" }));
-        EXPECT_EQ(run.output, PreloadedTypeLines());
-    }
+    const EndingRow &ending = GetParam();
+    Transcript run = RunChild([&ending] {
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        RunScript({ WaitForDialog(), Do(ending.end) });
+        OpenDialog(lib);
+        Fact("returned", "yes");  // must not be reached
+    });
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(run.HasFact("returned"));
+    EXPECT_FALSE(run.HasFact("timeout"));
+    EXPECT_EQ(run.calls, (Lines{ "GetAxisDescription 0", "GetResolutions",
+                                 "GetQualityLevels" }));
+    EXPECT_EQ(run.output, PreloadedTypeLines());
 }
+
+INSTANTIATE_TEST_SUITE_P(Lifecycle, CancelOrClose, ::testing::ValuesIn(kEndings),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 // The whole route through the X server: pointer moves and real clicks.
-TEST(Lifecycle, RealClicksOnTheButtons)
+TEST(Lifecycle, RealClicksOnOkAndCancelEndTheDialog)
 {
     Transcript ok = RunChild([] {
         Library lib = OpenLibrary();
@@ -173,56 +188,62 @@ TEST(Lifecycle, TheLastRegisteredCallbacksAreUsed)
     EXPECT_EQ(run.calls, kEmptyDialogCalls);
 }
 
-TEST(Lifecycle, BrokenLayoutFailsCleanlyAndTheRestoredOneWorks)
+struct BrokenLayoutRow {
+    const char *what;
+    std::function<std::string(const std::string &)> breakIt;  // the layout text
+};
+
+const BrokenLayoutRow kBreakages[] = {
+    { "mismatched end tag",
+      [](const std::string &ui) {
+          std::string text = ui;
+          text.replace(text.find("</columns>"), 10, "</column>");
+          return text;
+      } },
+    { "unknown class",
+      [](const std::string &ui) {
+          std::string text = ui;
+          text.replace(text.find("GtkImage"), 8, "GtkNoSuchWidget");
+          return text;
+      } },
+    { "cut short after the stores",
+      [](const std::string &ui) { return ui.substr(0, ui.find("<object class=\"GtkWindow\"")); } },
+    { "cut short inside the window",
+      [](const std::string &ui) { return ui.substr(0, ui.find("qualityFrame")); } },
+};
+
+class BrokenLayout : public ::testing::TestWithParam<BrokenLayoutRow> {};
+
+TEST_P(BrokenLayout, FailsCleanlyAndTheRestoredOneWorks)
 {
-    const std::vector<std::pair<const char *, std::function<std::string(const std::string &)>>>
-        breakages = {
-            { "mismatched end tag",
-              [](const std::string &ui) {
-                  std::string text = ui;
-                  text.replace(text.find("</columns>"), 10, "</column>");
-                  return text;
-              } },
-            { "unknown class",
-              [](const std::string &ui) {
-                  std::string text = ui;
-                  text.replace(text.find("GtkImage"), 8, "GtkNoSuchWidget");
-                  return text;
-              } },
-            { "cut short after the stores",
-              [](const std::string &ui) {
-                  return ui.substr(0, ui.find("<object class=\"GtkWindow\""));
-              } },
-            { "cut short inside the window",
-              [](const std::string &ui) { return ui.substr(0, ui.find("qualityFrame")); } },
-        };
-    for (const auto &breakage : breakages) {
-        SCOPED_TRACE(breakage.first);
-        Transcript run = RunChild([&breakage] {
-            Library lib = OpenLibrary();
-            RegisterHost(lib);
-            const char *original = *lib.ui;
-            std::string broken = breakage.second(original);
-            *lib.ui = broken.c_str();
-            OpenDialog(lib);
-            Fact("toplevels", std::to_string(g_list_length(gtk_window_list_toplevels())));
-            *lib.ui = original;
-            OpenAndPressOK(lib);
-        });
-        ASSERT_TRUE(run.exited);
-        EXPECT_EQ(run.status, 0);
-        ASSERT_EQ(run.output.size(), 25u);
-        EXPECT_EQ(run.output.at(12).rfind("Error loading ui description: ", 0), 0u)
-            << run.output.at(12);
-        EXPECT_EQ(Lines(run.output.begin(), run.output.begin() + 12), PreloadedTypeLines());
-        EXPECT_EQ(Lines(run.output.begin() + 13, run.output.end()), PreloadedTypeLines());
-        // No callback for the failed dialog, and no window left behind by it.
-        Lines calls = { "Result 0" };
-        calls.insert(calls.end(), kEmptyDialogCalls.begin(), kEmptyDialogCalls.end());
-        EXPECT_EQ(run.calls, calls);
-        EXPECT_EQ(run.Fact("toplevels"), "0");
-    }
+    const BrokenLayoutRow &breakage = GetParam();
+    Transcript run = RunChild([&breakage] {
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        const char *original = *lib.ui;
+        std::string broken = breakage.breakIt(original);
+        *lib.ui = broken.c_str();
+        OpenDialog(lib);
+        Fact("toplevels", std::to_string(g_list_length(gtk_window_list_toplevels())));
+        *lib.ui = original;
+        OpenAndPressOK(lib);
+    });
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.output.size(), 25u);
+    EXPECT_EQ(run.output.at(12).rfind("Error loading ui description: ", 0), 0u)
+        << run.output.at(12);
+    EXPECT_EQ(Lines(run.output.begin(), run.output.begin() + 12), PreloadedTypeLines());
+    EXPECT_EQ(Lines(run.output.begin() + 13, run.output.end()), PreloadedTypeLines());
+    // No callback for the failed dialog, and no window left behind by it.
+    Lines calls = { "Result 0" };
+    calls.insert(calls.end(), kEmptyDialogCalls.begin(), kEmptyDialogCalls.end());
+    EXPECT_EQ(run.calls, calls);
+    EXPECT_EQ(run.Fact("toplevels"), "0");
 }
+
+INSTANTIATE_TEST_SUITE_P(Lifecycle, BrokenLayout, ::testing::ValuesIn(kBreakages),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 TEST(Lifecycle, CutShortLayoutNamesTheMissingObject)
 {

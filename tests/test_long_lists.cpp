@@ -47,91 +47,106 @@ void ReportLongList(const char *name, int highlighted)
     Fact(key + ".firstShown", std::to_string(FirstShownRow(view)));
 }
 
+struct HighlightCase {
+    const char *what;
+    std::function<void()> user;
+    Lines resolutionSet, qualitySet;
+};
+
+const std::vector<HighlightCase> kHighlightCases = {
+    { "no cursor: the highlighted resolution, no quality level", {}, { "640 555 0" }, {} },
+    { "cursor on the last rows",
+      [] {
+          SetCursor(View("resolutionList"), 99999);
+          SetCursor(View("qualityList"), 9999);
+      },
+      { "1639 579 0" },
+      { "9999" } },
+};
+
 // 100,000 resolutions and 10,000 quality levels, the current ones three
 // quarters down.
-TEST(LongLists, HighlightedRowIsScrolledToAndHandedBack)
+class HighlightedRow : public ::testing::TestWithParam<HighlightCase> {};
+
+TEST_P(HighlightedRow, IsScrolledToAndHandedBack)
 {
-    struct Case {
-        const char *what;
-        std::function<void()> user;
-        Lines resolutionSet, qualitySet;
-    };
-    const std::vector<Case> cases = {
-        { "no cursor: the highlighted resolution, no quality level", {}, { "640 555 0" }, {} },
-        { "cursor on the last rows",
-          [] {
-              SetCursor(View("resolutionList"), 99999);
-              SetCursor(View("qualityList"), 9999);
-          },
-          { "1639 579 0" },
-          { "9999" } },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        Transcript run = RunOneDialog(
-            [] {
-                for (int i = 0; i < 100000; i++)
-                    host.resolutions.push_back({ 640 + i % 1000, 480 + i / 1000 });
-                host.currentWidth = 640;
-                host.currentHeight = 555;  // entry 75,000
-                for (int i = 0; i < 10000; i++)
-                    host.qualityNames.push_back("Level " + std::to_string(i));
-                host.currentQuality = 7500;
-            },
-            0, [&c] {
-                ReportLongList("resolutionList", 75000);
-                ReportLongList("qualityList", 7500);
-                if (c.user)
-                    c.user();
-            });
-        ASSERT_EQ(run.status, 0);
-        EXPECT_EQ(run.Fact("resolutionList.count"), "100000");
-        EXPECT_EQ(run.Fact("resolutionList.ends"), "640 x 480|1639 x 579");
-        EXPECT_EQ(run.Fact("resolutionList.highlighted"), "640 x 555");
-        EXPECT_EQ(run.Fact("resolutionList.selected"), "75000");
-        EXPECT_EQ(run.Fact("resolutionList.cursor"), "-1");
-        EXPECT_EQ(run.Fact("resolutionList.firstShown"), "75000");
-        EXPECT_EQ(run.Fact("qualityList.count"), "10000");
-        EXPECT_EQ(run.Fact("qualityList.ends"), "Level 0|Level 9999");
-        EXPECT_EQ(run.Fact("qualityList.highlighted"), "Level 7500");
-        EXPECT_EQ(run.Fact("qualityList.selected"), "7500");
-        EXPECT_EQ(run.Fact("qualityList.cursor"), "-1");
-        EXPECT_EQ(run.Fact("qualityList.firstShown"), "7500");
-        EXPECT_EQ(run.CallsOf("SetSelectedResolution"), c.resolutionSet);
-        EXPECT_EQ(run.CallsOf("SetSelectedQualityLevel"), c.qualitySet);
-    }
+    const HighlightCase &c = GetParam();
+    Transcript run = RunOneDialog(
+        [] {
+            for (int i = 0; i < 100000; i++)
+                host.resolutions.push_back({ 640 + i % 1000, 480 + i / 1000 });
+            host.currentWidth = 640;
+            host.currentHeight = 555;  // entry 75,000
+            for (int i = 0; i < 10000; i++)
+                host.qualityNames.push_back("Level " + std::to_string(i));
+            host.currentQuality = 7500;
+        },
+        0, [&c] {
+            ReportLongList("resolutionList", 75000);
+            ReportLongList("qualityList", 7500);
+            if (c.user)
+                c.user();
+        });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Fact("resolutionList.count"), "100000");
+    EXPECT_EQ(run.Fact("resolutionList.ends"), "640 x 480|1639 x 579");
+    EXPECT_EQ(run.Fact("resolutionList.highlighted"), "640 x 555");
+    EXPECT_EQ(run.Fact("resolutionList.selected"), "75000");
+    EXPECT_EQ(run.Fact("resolutionList.cursor"), "-1");
+    EXPECT_EQ(run.Fact("resolutionList.firstShown"), "75000");
+    EXPECT_EQ(run.Fact("qualityList.count"), "10000");
+    EXPECT_EQ(run.Fact("qualityList.ends"), "Level 0|Level 9999");
+    EXPECT_EQ(run.Fact("qualityList.highlighted"), "Level 7500");
+    EXPECT_EQ(run.Fact("qualityList.selected"), "7500");
+    EXPECT_EQ(run.Fact("qualityList.cursor"), "-1");
+    EXPECT_EQ(run.Fact("qualityList.firstShown"), "7500");
+    EXPECT_EQ(run.CallsOf("SetSelectedResolution"), c.resolutionSet);
+    EXPECT_EQ(run.CallsOf("SetSelectedQualityLevel"), c.qualitySet);
 }
+
+INSTANTIATE_TEST_SUITE_P(LongLists, HighlightedRow, ::testing::ValuesIn(kHighlightCases),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
+struct WidthCase {
+    const char *what;
+    bool withWide;  // one name wider than the list
+};
+
+const std::vector<WidthCase> kWidthCases = { { "short names", false }, { "wide name", true } };
 
 // The column is as wide as its widest text: a name wider than the list is
 // not cut but scrolls sideways; short names leave the column filling it.
-TEST(LongLists, WideNameScrollsSideways)
+class QualityColumn : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(QualityColumn, ScrollsSidewaysOnlyToANameWiderThanTheList)
 {
     const std::string wide = "A quality level whose name is far wider than the list that shows it";
-    for (bool withWide : { false, true }) {
-        SCOPED_TRACE(withWide ? "wide name" : "short names");
-        Transcript run = RunOneDialog(
-            [&] {
-                host.resolutions = { { 800, 600 } };
-                host.qualityNames = { "Low", withWide ? wide : "High" };
-            },
-            0, [&] {
-                GtkTreeView *view = View("qualityList");
-                PangoLayout *layout = gtk_widget_create_pango_layout(GTK_WIDGET(view), wide.c_str());
-                int textWidth = 0;
-                pango_layout_get_pixel_size(layout, &textWidth, nullptr);
-                g_object_unref(layout);
-                int column = gtk_tree_view_column_get_width(gtk_tree_view_get_column(view, 0));
-                GtkAdjustment *sideways = gtk_tree_view_get_hadjustment(view);
-                Fact("fitsWide", column >= textWidth ? "yes" : "no");
-                Fact("fillsList", column == GTK_WIDGET(view)->allocation.width ? "yes" : "no");
-                Fact("scrolls", sideways->upper > sideways->page_size ? "yes" : "no");
-            });
-        ASSERT_EQ(run.status, 0);
-        EXPECT_EQ(run.Fact("fitsWide"), withWide ? "yes" : "no");
-        EXPECT_EQ(run.Fact("fillsList"), withWide ? "no" : "yes");
-        EXPECT_EQ(run.Fact("scrolls"), withWide ? "yes" : "no");
-    }
+    const bool withWide = GetParam().withWide;
+    Transcript run = RunOneDialog(
+        [&] {
+            host.resolutions = { { 800, 600 } };
+            host.qualityNames = { "Low", withWide ? wide : "High" };
+        },
+        0, [&] {
+            GtkTreeView *view = View("qualityList");
+            PangoLayout *layout = gtk_widget_create_pango_layout(GTK_WIDGET(view), wide.c_str());
+            int textWidth = 0;
+            pango_layout_get_pixel_size(layout, &textWidth, nullptr);
+            g_object_unref(layout);
+            int column = gtk_tree_view_column_get_width(gtk_tree_view_get_column(view, 0));
+            GtkAdjustment *sideways = gtk_tree_view_get_hadjustment(view);
+            Fact("fitsWide", column >= textWidth ? "yes" : "no");
+            Fact("fillsList", column == GTK_WIDGET(view)->allocation.width ? "yes" : "no");
+            Fact("scrolls", sideways->upper > sideways->page_size ? "yes" : "no");
+        });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Fact("fitsWide"), withWide ? "yes" : "no");
+    EXPECT_EQ(run.Fact("fillsList"), withWide ? "no" : "yes");
+    EXPECT_EQ(run.Fact("scrolls"), withWide ? "yes" : "no");
 }
+
+INSTANTIATE_TEST_SUITE_P(LongLists, QualityColumn, ::testing::ValuesIn(kWidthCases),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 // A name that takes two lines gets a row of two lines, whatever the
 // height of the other rows.

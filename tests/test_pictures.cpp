@@ -17,6 +17,7 @@
 #include <gdk/gdkx.h>
 
 #include <fstream>
+#include <map>
 #include <tuple>
 
 namespace {
@@ -61,25 +62,6 @@ std::string WindowManagerIcon()
     return size;
 }
 
-std::string PixbufSize(GdkPixbuf *picture)
-{
-    return picture ? SizeText(gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture))
-                   : "none";
-}
-
-// The shown dialog's banner and icon, or null.
-GdkPixbuf *ShownBanner()
-{
-    GtkImage *image = GTK_IMAGE(Widget("bannerImage"));
-    return gtk_image_get_storage_type(image) == GTK_IMAGE_PIXBUF ? gtk_image_get_pixbuf(image)
-                                                                  : nullptr;
-}
-
-GdkPixbuf *ShownIcon()
-{
-    return gtk_window_get_icon(GTK_WINDOW(Widget("screenSelectorWindow")));
-}
-
 // What became of the pictures: the icon and banner sizes, and whether the
 // window still holds OK.
 void ReportPictures()
@@ -87,9 +69,9 @@ void ReportPictures()
     GtkWidget *window = Widget("screenSelectorWindow");
     GtkWidget *ok = Widget("playButton");
     int x = 0, y = 0;
-    Fact("icon", PixbufSize(ShownIcon()));
+    Fact("icon", PictureSize(ShownIcon()));
     Fact("wmIcon", WindowManagerIcon());
-    Fact("banner", PixbufSize(ShownBanner()));
+    Fact("banner", PictureSize(ShownBanner()));
     Fact("windowHeight", std::to_string(window->allocation.height));
     gtk_widget_translate_coordinates(ok, window, 0, ok->allocation.height, &x, &y);
     Fact("okInside", y <= window->allocation.height ? "yes" : "no");
@@ -144,61 +126,90 @@ Transcript ShowPictureCase(const PictureCase &c, bool asIcon)
     return run;
 }
 
+const std::vector<PictureCase> kBanners = {
+    { "1152 x 300", [] { return WritePicture(1152, 300); }, "576x150" },
+    { "288 x 100", [] { return WritePicture(288, 100); }, "576x200" },
+    { "576 x 240", [] { return WritePicture(576, 240); }, "576x240" },
+    { "2000 x 1", [] { return WritePicture(2000, 1); }, "576x1" },
+    { "1 x 2,000", [] { return WritePicture(1, 2000); }, "1x240" },
+    { "1 x 40", [] { return WritePicture(1, 40); }, "6x240" },
+    { "portrait 300 x 1,000", [] { return WritePicture(300, 1000); }, "72x240" },
+    { "JPEG 1152 x 300", [] { return WritePicture(1152, 300, "jpeg"); }, "576x150" },
+    { "BMP 1152 x 300", [] { return WritePicture(1152, 300, "bmp"); }, "576x150" },
+    { "TIFF 1152 x 300: not a plain picture format", [] {
+          return WritePicture(1152, 300, "tiff");
+      }, "none" },
+    { "4096 x 4096, as many pixels as are taken", [] { return WriteBlankPng(4096, 4096); },
+      "240x240" },
+    { "4097 x 4096", [] { return WriteBlankPng(4097, 4096); }, "none" },
+    { "20,000 x 20,000", [] { return WriteBlankPng(20000, 20000); }, "none" },
+};
+
 // The banner is 576 pixels wide unless it would then be taller than 240,
 // when it is fitted within 576 x 240; the dialog keeps its 640 pixels and
 // OK stays inside it.
-TEST(Pictures, BannerOfAnySizeFitsTheDialog)
+class Banner : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(Banner, OfAnySizeFitsTheDialog)
 {
-    const std::vector<PictureCase> cases = {
-        { "1152 x 300", [] { return WritePicture(1152, 300); }, "576x150" },
-        { "288 x 100", [] { return WritePicture(288, 100); }, "576x200" },
-        { "576 x 240", [] { return WritePicture(576, 240); }, "576x240" },
-        { "2000 x 1", [] { return WritePicture(2000, 1); }, "576x1" },
-        { "1 x 2,000", [] { return WritePicture(1, 2000); }, "1x240" },
-        { "1 x 40", [] { return WritePicture(1, 40); }, "6x240" },
-        { "portrait 300 x 1,000", [] { return WritePicture(300, 1000); }, "72x240" },
-        { "JPEG 1152 x 300", [] { return WritePicture(1152, 300, "jpeg"); }, "576x150" },
-        { "BMP 1152 x 300", [] { return WritePicture(1152, 300, "bmp"); }, "576x150" },
-        { "TIFF 1152 x 300: not a plain picture format", [] {
-              return WritePicture(1152, 300, "tiff");
-          }, "none" },
-        { "4096 x 4096, as many pixels as are taken", [] { return WriteBlankPng(4096, 4096); },
-          "240x240" },
-        { "4097 x 4096", [] { return WriteBlankPng(4097, 4096); }, "none" },
-        { "20,000 x 20,000", [] { return WriteBlankPng(20000, 20000); }, "none" },
-    };
-    for (const PictureCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        Transcript run = ShowPictureCase(c, false);
-        EXPECT_EQ(run.Fact("banner"), c.shown);
-        EXPECT_LE(NumberFact(run, "windowHeight"), 640);
-        EXPECT_EQ(run.Fact("okInside"), "yes");
-    }
+    const PictureCase &c = GetParam();
+    Transcript run = ShowPictureCase(c, false);
+    EXPECT_EQ(run.Fact("banner"), c.shown);
+    EXPECT_LE(NumberFact(run, "windowHeight"), 640);
+    EXPECT_EQ(run.Fact("okInside"), "yes");
 }
+
+INSTANTIATE_TEST_SUITE_P(Pictures, Banner, ::testing::ValuesIn(kBanners),
+                         [](const auto &row) { return CaseName(row.param.name); });
+
+const std::vector<PictureCase> kIcons = {
+    { "16 x 16", [] { return WritePicture(16, 16); }, "16x16" },
+    { "48 x 48", [] { return WritePicture(48, 48); }, "48x48" },
+    { "512 x 512", [] { return WritePicture(512, 512); }, "256x256" },
+    { "1024 x 512", [] { return WritePicture(1024, 512); }, "256x128" },
+    { "40,000 x 10", [] { return WritePicture(40000, 10); }, "256x1" },
+    { "20,000 x 20,000", [] { return WriteBlankPng(20000, 20000); }, "none" },
+};
 
 // The icon is fitted within 256 x 256, never scaled up; the window manager
 // gets the same.
-TEST(Pictures, IconOfAnySizeIsLoadedAtABoundedSize)
+class Icon : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(Icon, OfAnySizeIsLoadedAtABoundedSize)
 {
-    const std::vector<PictureCase> cases = {
-        { "16 x 16", [] { return WritePicture(16, 16); }, "16x16" },
-        { "48 x 48", [] { return WritePicture(48, 48); }, "48x48" },
-        { "512 x 512", [] { return WritePicture(512, 512); }, "256x256" },
-        { "1024 x 512", [] { return WritePicture(1024, 512); }, "256x128" },
-        { "40,000 x 10", [] { return WritePicture(40000, 10); }, "256x1" },
-        { "20,000 x 20,000", [] { return WriteBlankPng(20000, 20000); }, "none" },
-    };
-    for (const PictureCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        Transcript run = ShowPictureCase(c, true);
-        EXPECT_EQ(run.Fact("icon"), c.shown);
-        EXPECT_EQ(run.Fact("wmIcon"), c.shown);
-    }
+    const PictureCase &c = GetParam();
+    Transcript run = ShowPictureCase(c, true);
+    EXPECT_EQ(run.Fact("icon"), c.shown);
+    EXPECT_EQ(run.Fact("wmIcon"), c.shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pictures, Icon, ::testing::ValuesIn(kIcons),
+                         [](const auto &row) { return CaseName(row.param.name); });
+
+struct PathCase {
+    std::string what;
+    const char *kind;  // of path
+    bool asIcon;       // or as the banner
+};
+
+const std::vector<PathCase> kPaths = {
+    { "FIFO as the icon", "FIFO", true },
+    { "FIFO as the banner", "FIFO", false },
+    { "directory as the icon", "directory", true },
+    { "directory as the banner", "directory", false },
+    { "/dev/zero as the icon", "/dev/zero", true },
+    { "/dev/zero as the banner", "/dev/zero", false },
+    { "terminal as the icon", "terminal", true },
+    { "terminal as the banner", "terminal", false },
+    { "missing file as the icon", "missing file", true },
+    { "missing file as the banner", "missing file", false },
+};
 
 // A path that names no regular file is a missing picture, whatever it names:
 // nothing blocks, nothing is read from a device, nothing is printed.
-TEST(Pictures, PathsThatAreNotRegularFilesAreMissingPictures)
+class PathThatIsNoRegularFile : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathThatIsNoRegularFile, IsAMissingPicture)
 {
     char directory[] = "/tmp/selector-paths-XXXXXX";
     ASSERT_TRUE(mkdtemp(directory));
@@ -209,28 +220,25 @@ TEST(Pictures, PathsThatAreNotRegularFilesAreMissingPictures)
     ASSERT_GE(terminal, 0);
     ASSERT_EQ(grantpt(terminal), 0);
     ASSERT_EQ(unlockpt(terminal), 0);
-    std::string pty = ptsname(terminal);
-
-    const std::vector<std::pair<const char *, std::string>> paths = {
+    const std::map<std::string, std::string> paths = {
         { "FIFO", fifo },
         { "directory", directory },
         { "/dev/zero", "/dev/zero" },
-        { "terminal", pty },
+        { "terminal", ptsname(terminal) },
         { "missing file", std::string(directory) + "/missing.png" },
     };
-    for (const auto &path : paths) {
-        for (bool asIcon : { true, false }) {
-            SCOPED_TRACE(std::string(path.first) + (asIcon ? " as the icon" : " as the banner"));
-            Transcript run = ShowPicture(path.second, asIcon);
-            ExpectDialogEndedWithOK(run);
-            EXPECT_EQ(run.Fact("icon"), "none");
-            EXPECT_EQ(run.Fact("banner"), "none");
-        }
-    }
+
+    Transcript run = ShowPicture(paths.at(GetParam().kind), GetParam().asIcon);
+    ExpectDialogEndedWithOK(run);
+    EXPECT_EQ(run.Fact("icon"), "none");
+    EXPECT_EQ(run.Fact("banner"), "none");
     close(terminal);
     unlink(fifo.c_str());
     rmdir(directory);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PathThatIsNoRegularFile, ::testing::ValuesIn(kPaths),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 const guint32 kBlue = 0x3060a0ff, kRed = 0xa03030ff;
 
@@ -300,7 +308,7 @@ void ShowAndReport(const Library &lib, int dialog, const std::string &icon,
         "Pictures", icon, banner);
 }
 
-struct Case {
+struct ChangeCase {
     const char *what;
     // Changes the two files after the first dialog; returns the paths that
     // the second dialog is given, icon first.
@@ -311,99 +319,103 @@ struct Case {
     bool same;                  // the first dialog's very pictures
 };
 
+const std::vector<ChangeCase> kChanges = {
+    { "unchanged",
+      [](const std::string &icon, const std::string &banner) {
+          return std::make_pair(icon, banner);
+      },
+      "576x150 #3060a0", "48x48 #3060a0", true },
+    { "rewritten in place",
+      [](const std::string &icon, const std::string &banner) {
+          WritePictureAt(banner, 288, 100, kRed);
+          WritePictureAt(icon, 32, 32, kRed);
+          return std::make_pair(icon, banner);
+      },
+      "576x200 #a03030", "32x32 #a03030", false },
+    { "rewritten with the same size and modification time",
+      [](const std::string &icon, const std::string &banner) {
+          for (const auto &[path, width, height] :
+               { std::make_tuple(icon, 48, 48), std::make_tuple(banner, 1152, 300) }) {
+              struct stat before = FileOf(path);
+              WritePictureAt(path, width, height, kRed);
+              RestoreTime(path, before);
+              if (FileOf(path).st_size != before.st_size)
+                  Fact("error", "the rewritten " + path + " has another size");
+          }
+          return std::make_pair(icon, banner);
+      },
+      "576x150 #a03030", "48x48 #a03030", false },
+    { "replaced by another file with the old times",
+      [](const std::string &icon, const std::string &banner) {
+          for (const auto &[path, width, height] :
+               { std::make_tuple(icon, 48, 48), std::make_tuple(banner, 1152, 300) }) {
+              struct stat before = FileOf(path);
+              std::string other = path + ".new";
+              WritePictureAt(other, width, height, kRed);
+              RestoreTime(other, before);
+              rename(other.c_str(), path.c_str());
+          }
+          return std::make_pair(icon, banner);
+      },
+      "576x150 #a03030", "48x48 #a03030", false },
+    { "removed",
+      [](const std::string &icon, const std::string &banner) {
+          unlink(icon.c_str());
+          unlink(banner.c_str());
+          return std::make_pair(icon, banner);
+      },
+      "none", "none", false },
+    { "another path to the same pictures",
+      [](const std::string &icon, const std::string &banner) {
+          std::string otherIcon = icon + ".2", otherBanner = banner + ".2";
+          WritePictureAt(otherIcon, 48, 48, kBlue);
+          WritePictureAt(otherBanner, 1152, 300, kBlue);
+          return std::make_pair(otherIcon, otherBanner);
+      },
+      "576x150 #3060a0", "48x48 #3060a0", false },
+};
+
 // A later dialog in the same process shows what the files hold now: a file
 // that has not changed shows the very picture of the dialog before, and any
 // change to the file, another path or no file shows what is there now and
 // lets the old picture go.
-TEST(Pictures, ALaterDialogShowsTheSamePicturesWhileTheirFilesAreUnchanged)
+class LaterDialog : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(LaterDialog, ShowsTheSamePicturesWhileTheirFilesAreUnchanged)
 {
-    const std::vector<Case> cases = {
-        { "unchanged",
-          [](const std::string &icon, const std::string &banner) {
-              return std::make_pair(icon, banner);
-          },
-          "576x150 #3060a0", "48x48 #3060a0", true },
-        { "rewritten in place",
-          [](const std::string &icon, const std::string &banner) {
-              WritePictureAt(banner, 288, 100, kRed);
-              WritePictureAt(icon, 32, 32, kRed);
-              return std::make_pair(icon, banner);
-          },
-          "576x200 #a03030", "32x32 #a03030", false },
-        { "rewritten with the same size and modification time",
-          [](const std::string &icon, const std::string &banner) {
-              for (const auto &[path, width, height] :
-                   { std::make_tuple(icon, 48, 48), std::make_tuple(banner, 1152, 300) }) {
-                  struct stat before = FileOf(path);
-                  WritePictureAt(path, width, height, kRed);
-                  RestoreTime(path, before);
-                  if (FileOf(path).st_size != before.st_size)
-                      Fact("error", "the rewritten " + path + " has another size");
-              }
-              return std::make_pair(icon, banner);
-          },
-          "576x150 #a03030", "48x48 #a03030", false },
-        { "replaced by another file with the old times",
-          [](const std::string &icon, const std::string &banner) {
-              for (const auto &[path, width, height] :
-                   { std::make_tuple(icon, 48, 48), std::make_tuple(banner, 1152, 300) }) {
-                  struct stat before = FileOf(path);
-                  std::string other = path + ".new";
-                  WritePictureAt(other, width, height, kRed);
-                  RestoreTime(other, before);
-                  rename(other.c_str(), path.c_str());
-              }
-              return std::make_pair(icon, banner);
-          },
-          "576x150 #a03030", "48x48 #a03030", false },
-        { "removed",
-          [](const std::string &icon, const std::string &banner) {
-              unlink(icon.c_str());
-              unlink(banner.c_str());
-              return std::make_pair(icon, banner);
-          },
-          "none", "none", false },
-        { "another path to the same pictures",
-          [](const std::string &icon, const std::string &banner) {
-              std::string otherIcon = icon + ".2", otherBanner = banner + ".2";
-              WritePictureAt(otherIcon, 48, 48, kBlue);
-              WritePictureAt(otherBanner, 1152, 300, kBlue);
-              return std::make_pair(otherIcon, otherBanner);
-          },
-          "576x150 #3060a0", "48x48 #3060a0", false },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        char folder[] = "/tmp/selector-later-XXXXXX";
-        ASSERT_TRUE(mkdtemp(folder));
-        const std::string icon = std::string(folder) + "/icon.bmp",
-                          banner = std::string(folder) + "/banner.bmp";
-        Transcript run = RunChild([&] {
-            WritePictureAt(icon, 48, 48, kBlue);
-            WritePictureAt(banner, 1152, 300, kBlue);
-            Library lib = OpenLibrary();
-            RegisterHost(lib);
-            ShowAndReport(lib, 1, icon, banner);
-            auto [secondIcon, secondBanner] = c.change(icon, banner);
-            ShowAndReport(lib, 2, secondIcon, secondBanner);
-            // A third dialog without pictures lets go of any kept one.
-            ShowAndReport(lib, 3, "", "");
-        });
-        RemoveFolder(folder);
-        ASSERT_EQ(run.status, 0) << run.errors;
-        ASSERT_FALSE(run.HasFact("error")) << run.Fact("error");
-        EXPECT_EQ(run.Fact("banner.1"), "576x150 #3060a0");
-        EXPECT_EQ(run.Fact("icon.1"), "48x48 #3060a0");
-        EXPECT_EQ(run.Fact("banner.2"), c.banner);
-        EXPECT_EQ(run.Fact("icon.2"), c.icon);
-        EXPECT_EQ(run.Fact("sameBanner.2"), c.same ? "yes" : "no");
-        EXPECT_EQ(run.Fact("sameIcon.2"), c.same ? "yes" : "no");
-        // Pictures that no longer apply are not held on to.
-        EXPECT_EQ(run.Fact("firstKept.2"), c.same ? "yes" : "no");
-        EXPECT_EQ(run.Fact("banner.3"), "none");
-        EXPECT_EQ(run.Fact("icon.3"), "none");
-        EXPECT_EQ(run.Fact("firstKept.3"), "no");
-    }
+    const ChangeCase &c = GetParam();
+    char folder[] = "/tmp/selector-later-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string icon = std::string(folder) + "/icon.bmp",
+                      banner = std::string(folder) + "/banner.bmp";
+    Transcript run = RunChild([&] {
+        WritePictureAt(icon, 48, 48, kBlue);
+        WritePictureAt(banner, 1152, 300, kBlue);
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        ShowAndReport(lib, 1, icon, banner);
+        auto [secondIcon, secondBanner] = c.change(icon, banner);
+        ShowAndReport(lib, 2, secondIcon, secondBanner);
+        // A third dialog without pictures lets go of any kept one.
+        ShowAndReport(lib, 3, "", "");
+    });
+    RemoveFolder(folder);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_FALSE(run.HasFact("error")) << run.Fact("error");
+    EXPECT_EQ(run.Fact("banner.1"), "576x150 #3060a0");
+    EXPECT_EQ(run.Fact("icon.1"), "48x48 #3060a0");
+    EXPECT_EQ(run.Fact("banner.2"), c.banner);
+    EXPECT_EQ(run.Fact("icon.2"), c.icon);
+    EXPECT_EQ(run.Fact("sameBanner.2"), c.same ? "yes" : "no");
+    EXPECT_EQ(run.Fact("sameIcon.2"), c.same ? "yes" : "no");
+    // Pictures that no longer apply are not held on to.
+    EXPECT_EQ(run.Fact("firstKept.2"), c.same ? "yes" : "no");
+    EXPECT_EQ(run.Fact("banner.3"), "none");
+    EXPECT_EQ(run.Fact("icon.3"), "none");
+    EXPECT_EQ(run.Fact("firstKept.3"), "no");
 }
+
+INSTANTIATE_TEST_SUITE_P(Pictures, LaterDialog, ::testing::ValuesIn(kChanges),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 }  // namespace

@@ -127,38 +127,43 @@ const std::vector<LoopRow> kLoopRows = {
       { kRefusal } },
 };
 
-TEST(Reentry, MainLoopsAndReentry)
+// Whatever loop a callback runs, or whatever call it makes into the library,
+// there is one dialog, and OK ends it.
+class LoopOrCallInACallback : public ::testing::TestWithParam<LoopRow> {};
+
+TEST_P(LoopOrCallInACallback, LeavesOneDialogThatEndsAtOk)
 {
-    for (const LoopRow &row : kLoopRows) {
-        SCOPED_TRACE(row.what);
-        Transcript run = RunChild(
-            [&row] {
-                UseTypicalHost();
-                host.configureAxis = row.configureAxis;
-                host.selectedResolution = row.selectedResolution;
-                reentryLib = OpenLibrary();
-                RegisterHost(reentryLib);
-                std::vector<Step> steps = { WaitForDialog() };
-                steps.insert(steps.end(), row.steps.begin(), row.steps.end());
-                steps.push_back(Forever);  // a dialog that does not end times out
-                RunScript(steps, 10);
-                OpenDialog(reentryLib);
-                Fact("windowGone", XWindowExists(DialogXid()) ? "no" : "yes");
-                if (rebindWindow)
-                    gtk_widget_destroy(rebindWindow);
-            },
-            30);
-        ASSERT_TRUE(run.exited) << "signal " << run.status << "\n" << run.errors.substr(0, 4000);
-        EXPECT_EQ(run.status, 0) << run.Fact("timeout");
-        EXPECT_EQ(run.calls, row.calls);
-        EXPECT_EQ(run.output, WithPreloaded(row.output));
-        EXPECT_EQ(run.Fact("windowGone"), "yes");
-        if (run.HasFact("stillOpen")) {
-            EXPECT_EQ(run.Fact("stillOpen"), "yes");
-        }
-        // Nothing that the dialog had released was touched.
-        EXPECT_EQ(run.errors.find("CRITICAL"), std::string::npos) << run.errors;
+    const LoopRow &row = GetParam();
+    Transcript run = RunChild(
+        [&row] {
+            UseTypicalHost();
+            host.configureAxis = row.configureAxis;
+            host.selectedResolution = row.selectedResolution;
+            reentryLib = OpenLibrary();
+            RegisterHost(reentryLib);
+            std::vector<Step> steps = { WaitForDialog() };
+            steps.insert(steps.end(), row.steps.begin(), row.steps.end());
+            steps.push_back(Forever);  // a dialog that does not end times out
+            RunScript(steps, 10);
+            OpenDialog(reentryLib);
+            Fact("windowGone", XWindowExists(DialogXid()) ? "no" : "yes");
+            if (rebindWindow)
+                gtk_widget_destroy(rebindWindow);
+        },
+        30);
+    ASSERT_TRUE(run.exited) << "signal " << run.status << "\n" << run.errors.substr(0, 4000);
+    EXPECT_EQ(run.status, 0) << run.Fact("timeout");
+    EXPECT_EQ(run.calls, row.calls);
+    EXPECT_EQ(run.output, WithPreloaded(row.output));
+    EXPECT_EQ(run.Fact("windowGone"), "yes");
+    if (run.HasFact("stillOpen")) {
+        EXPECT_EQ(run.Fact("stillOpen"), "yes");
     }
+    // Nothing that the dialog had released was touched.
+    EXPECT_EQ(run.errors.find("CRITICAL"), std::string::npos) << run.errors;
 }
+
+INSTANTIATE_TEST_SUITE_P(Reentry, LoopOrCallInACallback, ::testing::ValuesIn(kLoopRows),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST(ScreenReaders, ListsAreNamedLabelledAndDescribedByWhatStandsForThem)
 // A host may hand over a layout of its own: without the buttons and labels
 // that the library looks for, or with their ids on widgets of another
 // class, the dialog still opens and works, and nothing is complained of.
-TEST(ForeignLayout, MissingOrMisplacedWidgetsAreLeftOut)
+TEST(ScreenReaders, WidgetsMissingOrMisplacedInAHostsLayoutAreLeftOut)
 {
     Transcript run = RunChild([] {
         setenv("GTK_MODULES", "gail", 1);

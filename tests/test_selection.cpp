@@ -35,81 +35,77 @@ void ReportChoice(const char *list)
     Fact(std::string(list) + ".cursor", std::to_string(CursorRow(View(list))));
 }
 
-// Keys through the X server, with the pointer on the dialog: without a
-// window manager the keyboard focus follows it.
-void Type(const std::string &keys)
+struct SelectionCase {
+    const char *what;
+    std::function<void()> choose;
+    const char *resolutionCursor, *qualityCursor;  // at OK
+    Lines resolution, quality;                     // the host calls
+};
+
+const std::vector<SelectionCase> kSelections = {
+    { "a program selects rows of lists without a cursor",
+      [] {
+          SelectRow(View("resolutionList"), 0);
+          SelectRow(View("qualityList"), 2);
+      },
+      "0", "2", { "640 480 0" }, { "2" } },
+    { "a program selects other rows than the cursor's",
+      [] {
+          SetCursor(View("resolutionList"), 2);
+          SelectRow(View("resolutionList"), 0);
+          SetCursor(View("qualityList"), 0);
+          SelectRow(View("qualityList"), 2);
+      },
+      "0", "2", { "640 480 0" }, { "2" } },
+    { "a screen reader selects through ATK's table interface",
+      [] {
+          SelectRowThroughAtk("resolutionList", 2);
+          SelectRowThroughAtk("qualityList", 0);
+      },
+      "2", "0", { "1024 768 0" }, { "0" } },
+    // No change of the selection: the lists keep no cursor, and the
+    // fallbacks hand over the host's own values.
+    { "the highlighted rows selected again",
+      [] {
+          SelectRow(View("resolutionList"), 1);
+          SelectRow(View("qualityList"), 1);
+      },
+      "-1", "-1", { "800 600 0" }, {} },
+};
+
+class SelectedRow : public ::testing::TestWithParam<SelectionCase> {};
+
+TEST_P(SelectedRow, IsHandedOver)
 {
-    int x, y;
-    WidgetCentre(Widget("playButton"), &x, &y);
-    Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " key --delay 60 " + keys);
+    const SelectionCase &c = GetParam();
+    Transcript run = RunOneDialog(
+        [] {
+            setenv("GTK_MODULES", "gail", 1);
+            ThreeOfEach();
+        },
+        0,
+        [&c] {
+            Fact("loaded.cursors", std::to_string(CursorRow(View("resolutionList"))) + " " +
+                                       std::to_string(CursorRow(View("qualityList"))));
+            c.choose();
+            ReportChoice("resolutionList");
+            ReportChoice("qualityList");
+        });
+    ASSERT_EQ(run.status, 0) << run.Fact("timeout");
+    EXPECT_FALSE(run.HasFact("error")) << run.Fact("error");
+    EXPECT_EQ(run.Fact("loaded.cursors"), "-1 -1");
+    EXPECT_EQ(run.Fact("resolutionList.cursor"), c.resolutionCursor);
+    EXPECT_EQ(run.Fact("qualityList.cursor"), c.qualityCursor);
+    EXPECT_EQ(run.CallsOf("SetSelectedResolution"), c.resolution);
+    EXPECT_EQ(run.CallsOf("SetSelectedQualityLevel"), c.quality);
 }
 
-TEST(ChoiceThroughTheSelection, TheSelectedRowIsHandedOver)
-{
-    struct Case {
-        const char *what;
-        std::function<void()> choose;
-        const char *resolutionCursor, *qualityCursor;  // at OK
-        Lines resolution, quality;                     // the host calls
-    };
-    const Case cases[] = {
-        { "a program selects rows of lists without a cursor",
-          [] {
-              SelectRow(View("resolutionList"), 0);
-              SelectRow(View("qualityList"), 2);
-          },
-          "0", "2", { "640 480 0" }, { "2" } },
-        { "a program selects other rows than the cursor's",
-          [] {
-              SetCursor(View("resolutionList"), 2);
-              SelectRow(View("resolutionList"), 0);
-              SetCursor(View("qualityList"), 0);
-              SelectRow(View("qualityList"), 2);
-          },
-          "0", "2", { "640 480 0" }, { "2" } },
-        { "a screen reader selects through ATK's table interface",
-          [] {
-              SelectRowThroughAtk("resolutionList", 2);
-              SelectRowThroughAtk("qualityList", 0);
-          },
-          "2", "0", { "1024 768 0" }, { "0" } },
-        // No change of the selection: the lists keep no cursor, and the
-        // fallbacks hand over the host's own values.
-        { "the highlighted rows selected again",
-          [] {
-              SelectRow(View("resolutionList"), 1);
-              SelectRow(View("qualityList"), 1);
-          },
-          "-1", "-1", { "800 600 0" }, {} },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        Transcript run = RunOneDialog(
-            [] {
-                setenv("GTK_MODULES", "gail", 1);
-                ThreeOfEach();
-            },
-            0,
-            [&c] {
-                Fact("loaded.cursors", std::to_string(CursorRow(View("resolutionList"))) + " " +
-                                           std::to_string(CursorRow(View("qualityList"))));
-                c.choose();
-                ReportChoice("resolutionList");
-                ReportChoice("qualityList");
-            });
-        ASSERT_EQ(run.status, 0) << run.Fact("timeout");
-        EXPECT_FALSE(run.HasFact("error")) << run.Fact("error");
-        EXPECT_EQ(run.Fact("loaded.cursors"), "-1 -1");
-        EXPECT_EQ(run.Fact("resolutionList.cursor"), c.resolutionCursor);
-        EXPECT_EQ(run.Fact("qualityList.cursor"), c.qualityCursor);
-        EXPECT_EQ(run.CallsOf("SetSelectedResolution"), c.resolution);
-        EXPECT_EQ(run.CallsOf("SetSelectedQualityLevel"), c.quality);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Selection, SelectedRow, ::testing::ValuesIn(kSelections),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 // The input list's cursor is the row that Return rebinds: a row selected
 // through ATK after the person had moved the cursor elsewhere is the one.
-TEST(ChoiceThroughTheSelection, ReturnRebindsTheInputRowSelectedThroughAtk)
+TEST(Selection, ReturnRebindsTheInputRowSelectedThroughAtk)
 {
     Transcript run = RunChild([] {
         setenv("GTK_MODULES", "gail", 1);
@@ -126,7 +122,7 @@ TEST(ChoiceThroughTheSelection, ReturnRebindsTheInputRowSelectedThroughAtk)
                         SetCursor(View("inputList"), 0, 0);
                         SelectRowThroughAtk("inputList", 2);
                         gtk_widget_grab_focus(Widget("inputList"));
-                        Type("Return");
+                        SendKeys("Return");
                     }),
                     [] { return rebound >= 0; }, Do([] { Click("playButton"); }) });
         OpenDialog(lib);
@@ -136,38 +132,43 @@ TEST(ChoiceThroughTheSelection, ReturnRebindsTheInputRowSelectedThroughAtk)
     EXPECT_EQ(run.CallsOf("ConfigureAxis"), Lines{ "2 0" });
 }
 
+struct KeyboardCase {
+    const char *keys;
+    Lines resolution, quality;
+};
+
+const std::vector<KeyboardCase> kKeyboardRuns = {
+    { "Return", { "800 600 0" }, {} },
+    { "Tab Down Tab space Tab Down Return", { "1024 768 1" }, { "2" } },
+    { "Tab Up Up Tab Tab Return", { "640 480 0" }, { "1" } },
+    { "Tab Tab Tab Up Return", { "800 600 0" }, { "0" } },
+    { "Tab Tab space space Return", { "800 600 0" }, {} },
+    { "Tab Down ctrl+space Tab Tab Down ctrl+space Return", { "1024 768 0" }, { "2" } },
+};
+
 // The keyboard alone, from the moment the dialog opens: Tab into each list
 // (the toolkit puts the cursor on its highlighted row and selects it),
 // arrows, Space on the box, Ctrl+Space to unselect the cursor's row (which
 // keeps the cursor, and so stays the choice), Return for OK.
-TEST(ChoiceThroughTheSelection, KeyboardOnlyRunSavesWhatTheKeysChose)
+class KeyboardOnlyRun : public ::testing::TestWithParam<KeyboardCase> {};
+
+TEST_P(KeyboardOnlyRun, SavesWhatTheKeysChose)
 {
-    struct Case {
-        const char *keys;
-        Lines resolution, quality;
-    };
-    const Case cases[] = {
-        { "Return", { "800 600 0" }, {} },
-        { "Tab Down Tab space Tab Down Return", { "1024 768 1" }, { "2" } },
-        { "Tab Up Up Tab Tab Return", { "640 480 0" }, { "1" } },
-        { "Tab Tab Tab Up Return", { "800 600 0" }, { "0" } },
-        { "Tab Tab space space Return", { "800 600 0" }, {} },
-        { "Tab Down ctrl+space Tab Tab Down ctrl+space Return", { "1024 768 0" }, { "2" } },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.keys);
-        Transcript run = RunChild([&c] {
-            ThreeOfEach();
-            Library lib = OpenLibrary();
-            RegisterHost(lib);
-            RunScript({ WaitForDialog(), Do([&c] { Type(c.keys); }), [] { return false; } });
-            OpenDialog(lib);
-        });
-        ASSERT_EQ(run.status, 0) << run.Fact("timeout");
-        EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
-        EXPECT_EQ(run.CallsOf("SetSelectedResolution"), c.resolution);
-        EXPECT_EQ(run.CallsOf("SetSelectedQualityLevel"), c.quality);
-    }
+    const KeyboardCase &c = GetParam();
+    Transcript run = RunChild([&c] {
+        ThreeOfEach();
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        RunScript({ WaitForDialog(), Do([&c] { SendKeys(c.keys); }), [] { return false; } });
+        OpenDialog(lib);
+    });
+    ASSERT_EQ(run.status, 0) << run.Fact("timeout");
+    EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+    EXPECT_EQ(run.CallsOf("SetSelectedResolution"), c.resolution);
+    EXPECT_EQ(run.CallsOf("SetSelectedQualityLevel"), c.quality);
 }
+
+INSTANTIATE_TEST_SUITE_P(Selection, KeyboardOnlyRun, ::testing::ValuesIn(kKeyboardRuns),
+                         [](const auto &row) { return CaseName(row.param.keys); });
 
 }  // namespace

@@ -79,73 +79,77 @@ struct ReRegistrationCase {
     const char *rows; // the input list's first column at OK
 };
 
+const std::vector<ReRegistrationCase> kReRegistrations = {
+    { "emptied from GetAxisDescription while the dialog is set up",
+      [](const Library &lib) {
+          host.describeAxis = [lib](int32_t index, char *name, char *primary, char *secondary) {
+              snprintf(name, VELQUIN_AXIS_TEXT_SIZE, "Throttle");
+              snprintf(primary, VELQUIN_AXIS_TEXT_SIZE, "W");
+              snprintf(secondary, VELQUIN_AXIS_TEXT_SIZE, "Up");
+              if (index == 0)
+                  EmptyEverySlot(lib);
+          };
+          return std::vector<Step>{ Do([] { ActivateRow("inputList", 0, 1); }) };
+      },
+      { "GetAxisDescription 0", "Emptied", "Result 1" }, "Throttle" },
+    { "emptied from ConfigureAxis, which reports a change",
+      [](const Library &lib) {
+          host.configureAxis = [lib](int32_t, VelquinBool) -> VelquinBool {
+              EmptyEverySlot(lib);
+              return 1;
+          };
+          return std::vector<Step>{ Do([] { ActivateRow("inputList", 0, 2); }) };
+      },
+      TypicalSetupCalls({ "ConfigureAxis 0 1", "Emptied", "Result 1" }),
+      "Horizontal|Vertical|Jump" },
+    { "emptied from the main loop while the dialog runs",
+      [](const Library &lib) {
+          return std::vector<Step>{ Do([lib] { EmptyEverySlot(lib); }),
+                                    Do([] { ActivateRow("inputList", 0, 0); }) };
+      },
+      TypicalSetupCalls({ "Emptied", "Result 1" }), "Horizontal|Vertical|Jump" },
+    { "swapped for other callbacks from the main loop",
+      [](const Library &lib) {
+          return std::vector<Step>{ Do([lib] { SwapInOtherCallbacks(lib); }),
+                                    Do([] { ActivateRow("inputList", 0, 2); }),
+                                    Do([] { SetCursor(View("qualityList"), 0); }) };
+      },
+      TypicalSetupCalls({ "Swapped", "AltConfigureAxis 0 1", "AltGetAxisDescription 0",
+                          "AltSetSelectedResolution 800 600 0", "AltSetSelectedQualityLevel 0",
+                          "Result 1" }),
+      "Rudder|Vertical|Jump" },
+};
+
 // A host may re-register its callbacks while a dialog runs, from one of
 // them or from the dialog's main loop: emptied slots are skipped, new
 // functions are called from then on.
-TEST(Slots, CallbacksReRegisteredDuringTheDialog)
+class ReRegistration : public ::testing::TestWithParam<ReRegistrationCase> {};
+
+TEST_P(ReRegistration, SkipsEmptiedSlotsAndCallsTheNewFunctions)
 {
-    const std::vector<ReRegistrationCase> cases = {
-        { "emptied from GetAxisDescription while the dialog is set up",
-          [](const Library &lib) {
-              host.describeAxis = [lib](int32_t index, char *name, char *primary, char *secondary) {
-                  snprintf(name, VELQUIN_AXIS_TEXT_SIZE, "Throttle");
-                  snprintf(primary, VELQUIN_AXIS_TEXT_SIZE, "W");
-                  snprintf(secondary, VELQUIN_AXIS_TEXT_SIZE, "Up");
-                  if (index == 0)
-                      EmptyEverySlot(lib);
-              };
-              return std::vector<Step>{ Do([] { ActivateRow("inputList", 0, 1); }) };
-          },
-          { "GetAxisDescription 0", "Emptied", "Result 1" }, "Throttle" },
-        { "emptied from ConfigureAxis, which reports a change",
-          [](const Library &lib) {
-              host.configureAxis = [lib](int32_t, VelquinBool) -> VelquinBool {
-                  EmptyEverySlot(lib);
-                  return 1;
-              };
-              return std::vector<Step>{ Do([] { ActivateRow("inputList", 0, 2); }) };
-          },
-          TypicalSetupCalls({ "ConfigureAxis 0 1", "Emptied", "Result 1" }),
-          "Horizontal|Vertical|Jump" },
-        { "emptied from the main loop while the dialog runs",
-          [](const Library &lib) {
-              return std::vector<Step>{ Do([lib] { EmptyEverySlot(lib); }),
-                                        Do([] { ActivateRow("inputList", 0, 0); }) };
-          },
-          TypicalSetupCalls({ "Emptied", "Result 1" }), "Horizontal|Vertical|Jump" },
-        { "swapped for other callbacks from the main loop",
-          [](const Library &lib) {
-              return std::vector<Step>{ Do([lib] { SwapInOtherCallbacks(lib); }),
-                                        Do([] { ActivateRow("inputList", 0, 2); }),
-                                        Do([] { SetCursor(View("qualityList"), 0); }) };
-          },
-          TypicalSetupCalls({ "Swapped", "AltConfigureAxis 0 1", "AltGetAxisDescription 0",
-                              "AltSetSelectedResolution 800 600 0", "AltSetSelectedQualityLevel 0",
-                              "Result 1" }),
-          "Rudder|Vertical|Jump" },
-    };
-    for (const ReRegistrationCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        Transcript run = RunChild([&c] {
-            UseTypicalHost();
-            Library lib = OpenLibrary();
-            RegisterHost(lib);
-            std::vector<Step> steps = { WaitForDialog() };
-            for (const Step &step : c.play(lib))
-                steps.push_back(step);
-            steps.push_back(Do([] {
-                Fact("rows", RowTexts(View("inputList")));
-                Click("playButton");
-            }));
-            RunScript(steps);
-            OpenDialog(lib);
-        });
-        EXPECT_TRUE(run.exited) << "signal " << run.status;
-        EXPECT_EQ(run.status, 0) << run.Fact("timeout");
-        EXPECT_EQ(run.calls, c.calls);
-        EXPECT_EQ(run.Fact("rows"), c.rows);
-        EXPECT_EQ(run.output, PreloadedTypeLines());
-    }
+    const ReRegistrationCase &c = GetParam();
+    Transcript run = RunChild([&c] {
+        UseTypicalHost();
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        std::vector<Step> steps = { WaitForDialog() };
+        for (const Step &step : c.play(lib))
+            steps.push_back(step);
+        steps.push_back(Do([] {
+            Fact("rows", RowTexts(View("inputList")));
+            Click("playButton");
+        }));
+        RunScript(steps);
+        OpenDialog(lib);
+    });
+    EXPECT_TRUE(run.exited) << "signal " << run.status;
+    EXPECT_EQ(run.status, 0) << run.Fact("timeout");
+    EXPECT_EQ(run.calls, c.calls);
+    EXPECT_EQ(run.Fact("rows"), c.rows);
+    EXPECT_EQ(run.output, PreloadedTypeLines());
 }
+
+INSTANTIATE_TEST_SUITE_P(Slots, ReRegistration, ::testing::ValuesIn(kReRegistrations),
+                         [](const auto &row) { return CaseName(row.param.name); });
 
 }  // namespace

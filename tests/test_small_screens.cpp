@@ -18,22 +18,6 @@
 
 namespace {
 
-
-// A private X server of its own size for the cases of one test.
-class SmallScreen : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        display = StartXServer("1024x600x24", &server);
-        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-    }
-    static void TearDownTestSuite() { StopXServer(server); }
-    static pid_t server;
-    static std::string display;
-};
-pid_t SmallScreen::server = -1;
-std::string SmallScreen::display;
-
 void SetRootProperty(Display *x, const char *name, const std::vector<long> &values)
 {
     Atom atom = XInternAtom(x, name, False);
@@ -61,78 +45,96 @@ bool Inside(const std::string &rect, const GdkRectangle &area)
            y + h <= area.y + area.height;
 }
 
-TEST_F(SmallScreen, TheWindowOpensWithinTheWorkAreaWithOkAndCancelOnScreen)
+struct WorkAreaCase {
+    const char *what;
+    std::vector<long> workArea;  // _NET_WORKAREA, four values per desktop
+    long desktop;                // _NET_CURRENT_DESKTOP, -1 for none
+    GdkRectangle area;           // where the window must be
+    int bannerHeight;            // of a 576-pixel-wide banner
+    const char *font;            // gtk-font-name, or null for the default
+};
+
+const std::vector<WorkAreaCase> kWorkAreas = {
+    { "no window manager: the whole screen", {}, -1, { 0, 0, 1024, 600 }, 150, nullptr },
+    { "a panel at the top", { 0, 32, 1024, 568 }, 0, { 0, 32, 1024, 568 }, 150, nullptr },
+    { "the current desktop's work area", { 0, 0, 1024, 600, 100, 0, 924, 420 }, 1,
+      { 100, 0, 924, 420 }, 150, nullptr },
+    { "a banner taller than the screen", {}, -1, { 0, 0, 1024, 600 }, 900, nullptr },
+    { "a narrow work area", { 0, 0, 420, 600 }, 0, { 0, 0, 420, 600 }, 150, nullptr },
+    { "a large font", {}, -1, { 0, 0, 1024, 600 }, 150, "Sans 16" },
+    // What a window manager should not say is not taken at its word.
+    { "a work area off the monitor", { 2000, 0, 500, 500 }, 0, { 0, 0, 1024, 600 }, 150, nullptr },
+    { "a work area cut short", { 0, 32 }, 0, { 0, 0, 1024, 600 }, 150, nullptr },
+    { "a desktop without a work area", { 0, 32, 1024, 568 }, 5, { 0, 32, 1024, 568 }, 150, nullptr },
+};
+
+// A private X server of 1024 x 600 for the cases of the table.
+class TheWindow : public ::testing::TestWithParam<WorkAreaCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        display = StartXServer("1024x600x24", &server);
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    }
+    static void TearDownTestSuite() { StopXServer(server); }
+    static pid_t server;
+    static std::string display;
+};
+pid_t TheWindow::server = -1;
+std::string TheWindow::display;
+
+TEST_P(TheWindow, OpensWithinTheWorkAreaWithOkAndCancelOnScreen)
 {
     ASSERT_FALSE(display.empty());
-    struct Case {
-        const char *what;
-        std::vector<long> workArea;  // _NET_WORKAREA, four values per desktop
-        long desktop;                // _NET_CURRENT_DESKTOP, -1 for none
-        GdkRectangle area;           // where the window must be
-        int bannerHeight;            // of a 576-pixel-wide banner
-        const char *font;            // gtk-font-name, or null for the default
-    };
-    const Case cases[] = {
-        { "no window manager: the whole screen", {}, -1, { 0, 0, 1024, 600 }, 150, nullptr },
-        { "a panel at the top", { 0, 32, 1024, 568 }, 0, { 0, 32, 1024, 568 }, 150, nullptr },
-        { "the current desktop's work area", { 0, 0, 1024, 600, 100, 0, 924, 420 }, 1,
-          { 100, 0, 924, 420 }, 150, nullptr },
-        { "a banner taller than the screen", {}, -1, { 0, 0, 1024, 600 }, 900, nullptr },
-        { "a narrow work area", { 0, 0, 420, 600 }, 0, { 0, 0, 420, 600 }, 150, nullptr },
-        { "a large font", {}, -1, { 0, 0, 1024, 600 }, 150, "Sans 16" },
-        // What a window manager should not say is not taken at its word.
-        { "a work area off the monitor", { 2000, 0, 500, 500 }, 0, { 0, 0, 1024, 600 }, 150, nullptr },
-        { "a work area cut short", { 0, 32 }, 0, { 0, 0, 1024, 600 }, 150, nullptr },
-        { "a desktop without a work area", { 0, 32, 1024, 568 }, 5, { 0, 32, 1024, 568 }, 150, nullptr },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string banner = WritePicture(576, c.bannerHeight);
-        Transcript run = RunChild([&] {
-            setenv("DISPLAY", display.c_str(), 1);
-            UseFont(c.font);
-            // Left open: the last client to leave would reset the server,
-            // and with it the root window's properties.
-            Display *x = XOpenDisplay(display.c_str());
-            SetRootProperty(x, "_NET_WORKAREA", c.workArea);
-            SetRootProperty(x, "_NET_CURRENT_DESKTOP",
-                            c.desktop < 0 ? std::vector<long>{} : std::vector<long>{ c.desktop });
-            XSync(x, False);
+    const WorkAreaCase &c = GetParam();
+    std::string banner = WritePicture(576, c.bannerHeight);
+    Transcript run = RunChild([&] {
+        setenv("DISPLAY", display.c_str(), 1);
+        UseFont(c.font);
+        // Left open: the last client to leave would reset the server,
+        // and with it the root window's properties.
+        Display *x = XOpenDisplay(display.c_str());
+        SetRootProperty(x, "_NET_WORKAREA", c.workArea);
+        SetRootProperty(x, "_NET_CURRENT_DESKTOP",
+                        c.desktop < 0 ? std::vector<long>{} : std::vector<long>{ c.desktop });
+        XSync(x, False);
 
-            UseTypicalHost();
-            host.resolutions.clear();
-            for (int i = 0; i < 40; i++)
-                host.resolutions.push_back({ 640 + 16 * i, 480 + 9 * i });
-            Library lib = OpenLibrary();
-            RegisterHost(lib);
-            ShowDialogThenOK(
-                lib, 0,
-                [] {
-                    Fact("window", RootRect(Widget("screenSelectorWindow")));
-                    Fact("ok", RootRect(Widget("playButton")));
-                    Fact("cancel", RootRect(Widget("quitButton")));
-                    GtkAdjustment *scroll = gtk_scrolled_window_get_vadjustment(
-                        GTK_SCROLLED_WINDOW(Widget("scrolledwindow1")));
-                    Fact("listScrolls", scroll->upper > scroll->page_size ? "yes" : "no");
-                    // Rows of the resolution list on screen: still a list.
-                    Fact("rowsShown", std::to_string((int) (scroll->page_size * 40 / scroll->upper)));
-                },
-                "Test Game", "", banner);
-            XCloseDisplay(x);
-        });
-        unlink(banner.c_str());
-        ASSERT_EQ(run.status, 0) << run.Fact("timeout") << run.errors;
-        EXPECT_TRUE(Inside(run.Fact("window"), c.area)) << run.Fact("window");
-        EXPECT_TRUE(Inside(run.Fact("ok"), c.area)) << run.Fact("ok");
-        EXPECT_TRUE(Inside(run.Fact("cancel"), c.area)) << run.Fact("cancel");
-        EXPECT_EQ(run.Fact("listScrolls"), "yes");
-        EXPECT_GE(atoi(run.Fact("rowsShown").c_str()), 4) << run.Fact("rowsShown");
-    }
+        UseTypicalHost();
+        host.resolutions.clear();
+        for (int i = 0; i < 40; i++)
+            host.resolutions.push_back({ 640 + 16 * i, 480 + 9 * i });
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        ShowDialogThenOK(
+            lib, 0,
+            [] {
+                Fact("window", RootRect(Widget("screenSelectorWindow")));
+                Fact("ok", RootRect(Widget("playButton")));
+                Fact("cancel", RootRect(Widget("quitButton")));
+                GtkAdjustment *scroll = gtk_scrolled_window_get_vadjustment(
+                    GTK_SCROLLED_WINDOW(Widget("scrolledwindow1")));
+                Fact("listScrolls", scroll->upper > scroll->page_size ? "yes" : "no");
+                // Rows of the resolution list on screen: still a list.
+                Fact("rowsShown", std::to_string((int) (scroll->page_size * 40 / scroll->upper)));
+            },
+            "Test Game", "", banner);
+        XCloseDisplay(x);
+    });
+    unlink(banner.c_str());
+    ASSERT_EQ(run.status, 0) << run.Fact("timeout") << run.errors;
+    EXPECT_TRUE(Inside(run.Fact("window"), c.area)) << run.Fact("window");
+    EXPECT_TRUE(Inside(run.Fact("ok"), c.area)) << run.Fact("ok");
+    EXPECT_TRUE(Inside(run.Fact("cancel"), c.area)) << run.Fact("cancel");
+    EXPECT_EQ(run.Fact("listScrolls"), "yes");
+    EXPECT_GE(atoi(run.Fact("rowsShown").c_str()), 4) << run.Fact("rowsShown");
 }
+
+INSTANTIATE_TEST_SUITE_P(SmallScreens, TheWindow, ::testing::ValuesIn(kWorkAreas),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 // On a screen with room for it the window keeps the layout's size and
 // place: centred, 640 high.
-TEST(WindowSize, AWindowThatFitsIsLeftAsTheLayoutMakesIt)
+TEST(SmallScreens, AWindowThatFitsIsLeftAsTheLayoutMakesIt)
 {
     std::string banner = WritePicture(576, 150);
     auto report = [] {

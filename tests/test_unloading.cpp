@@ -15,7 +15,7 @@ namespace {
 
 // A player does not link the toolkit: closing the library may take the
 // toolkit with it unless the library stays loaded.
-TEST(Unloading, HostWithoutTheToolkitClosesAndReopensTheLibraryBetweenDialogs)
+TEST(Unloading, DialogsWorkWhileAHostWithoutTheToolkitClosesAndReopensTheLibrary)
 {
     const int rounds = 4;
     Transcript run = RunChild([] {

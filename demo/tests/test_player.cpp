@@ -197,76 +197,91 @@ TEST(Player, SavesTheChoicesAndPreselectsThemNextRun)
     EXPECT_EQ(saved.Get("Graphics", "Quality"), "Ultra");
 }
 
-TEST(Player, RebindingTakesThePressedKeyOrButton)
+struct RebindingCase {
+    const char *what;
+    const char *column;  // keys that move the focus to the column
+    std::function<void()> answer;  // given in the rebinding window
+    const char *expected;  // "Move Back" afterwards; default s;Down;
+};
+
+const std::vector<RebindingCase> kRebindings = {
+    { "key for the primary binding", "",
+      [] { InWindow("Bind Move Back", "key k"); }, "k;Down;" },
+    { "mouse button for the secondary binding", "Right Right",
+      [] { InWindow("Bind Move Back", "click 2"); }, "s;mouse 2;" },
+    { "Escape changes nothing", "",
+      [] { InWindow("Bind Move Back", "key Escape"); }, "s;Down;" },
+    { "closing the window changes nothing", "Right Right",
+      [] { CloseWindow("Bind Move Back"); }, "s;Down;" },
+};
+
+class Rebinding : public ::testing::TestWithParam<RebindingCase> {};
+
+TEST_P(Rebinding, TakesThePressedKeyOrButton)
 {
-    struct Case {
-        const char *what;
-        const char *column;  // keys that move the focus to the column
-        std::function<void()> answer;  // given in the rebinding window
-        const char *expected;  // "Move Back" afterwards; default s;Down;
-    };
-    const Case cases[] = {
-        { "key for the primary binding", "",
-          [] { InWindow("Bind Move Back", "key k"); }, "k;Down;" },
-        { "mouse button for the secondary binding", "Right Right",
-          [] { InWindow("Bind Move Back", "click 2"); }, "s;mouse 2;" },
-        { "Escape changes nothing", "",
-          [] { InWindow("Bind Move Back", "key Escape"); }, "s;Down;" },
-        { "closing the window changes nothing", "Right Right",
-          [] { CloseWindow("Bind Move Back"); }, "s;Down;" },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string path = TempDir() + "/game.ini";
-        PlayerRun run = RunPlayer({ "--settings", path }, [&c] {
-            // Input tab, second row ("Move Back"), activate.
-            InDialog(std::string("Right Tab Down Down ") + c.column + " Return");
-            c.answer();
-            InDialog("alt+o");
-        });
-        ASSERT_EQ(run.status, 0) << run.err;
-        Settings saved(path);
-        EXPECT_EQ(saved.Get("Input", "Move Back"), c.expected);
-        EXPECT_EQ(saved.Get("Input", "Move Forward"), "w;Up;");
-    }
+    const RebindingCase &c = GetParam();
+    std::string path = TempDir() + "/game.ini";
+    PlayerRun run = RunPlayer({ "--settings", path }, [&c] {
+        // Input tab, second row ("Move Back"), activate.
+        InDialog(std::string("Right Tab Down Down ") + c.column + " Return");
+        c.answer();
+        InDialog("alt+o");
+    });
+    ASSERT_EQ(run.status, 0) << run.err;
+    Settings saved(path);
+    EXPECT_EQ(saved.Get("Input", "Move Back"), c.expected);
+    EXPECT_EQ(saved.Get("Input", "Move Forward"), "w;Up;");
 }
 
-TEST(Player, BrokenSettingsAreReportedAndLeftAlone)
-{
-    const std::string graphics =
-        "[Graphics]\nResolutions=800x600;1024x768;\nResolution=800x600\n"
-        "Windowed=false\nQualityLevels=Low;High;\nQuality=Low\n";
-    struct Case {
-        const char *what;
-        std::string text;
-        const char *where;  // after the file name
-    };
-    const Case cases[] = {
-        { "not a key file line", graphics + "[Input]\nJump space\n", ":8: " },
-        { "a key before any group", "Jump=space;\n" + graphics, ":1: " },
-        { "an offered resolution that is not WIDTHxHEIGHT",
-          "[Graphics]\nResolutions=800x600;wide;\n", ":2: resolution \"wide\"" },
-        { "a current resolution that is not WIDTHxHEIGHT",
-          "[Graphics]\nResolutions=800x600;\nResolution=800x600x2\n",
-          ":3: resolution \"800x600x2\"" },
-        { "a windowed flag that is not a boolean",
-          "# mine\n" + std::string(graphics).replace(graphics.find("false"), 5, "maybe"),
-          ":5: " },
-        { "an axis with three bindings", graphics + "[Input]\nJump=space;x;y;\n",
-          ":8: axis \"Jump\"" },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string path = TempDir() + "/game.ini";
-        WriteFile(path, c.text);
-        PlayerRun run = RunPlayer({ "--settings", path });
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find(path + c.where), std::string::npos) << run.err;
-        EXPECT_FALSE(DialogOpened(run));
-        EXPECT_EQ(ReadFile(path), c.text);
-    }
+INSTANTIATE_TEST_SUITE_P(Player, Rebinding, ::testing::ValuesIn(kRebindings),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
-    // A settings path that cannot be read as a file.
+const std::string kGraphics =  // lines 1 to 6
+    "[Graphics]\nResolutions=800x600;1024x768;\nResolution=800x600\n"
+    "Windowed=false\nQualityLevels=Low;High;\nQuality=Low\n";
+const std::string kInput = "[Input]\nJump=space;;\nFire=mouse 1;;\n";  // lines 7 to 9
+
+struct BrokenSettingsCase {
+    const char *what;
+    std::string text;
+    const char *where;  // after the file name
+};
+
+const std::vector<BrokenSettingsCase> kBrokenSettings = {
+    { "not a key file line", kGraphics + "[Input]\nJump space\n", ":8: " },
+    { "a key before any group", "Jump=space;\n" + kGraphics, ":1: " },
+    { "an offered resolution that is not WIDTHxHEIGHT",
+      "[Graphics]\nResolutions=800x600;wide;\n", ":2: resolution \"wide\"" },
+    { "a current resolution that is not WIDTHxHEIGHT",
+      "[Graphics]\nResolutions=800x600;\nResolution=800x600x2\n",
+      ":3: resolution \"800x600x2\"" },
+    { "a windowed flag that is not a boolean",
+      "# mine\n" + std::string(kGraphics).replace(kGraphics.find("false"), 5, "maybe"),
+      ":5: " },
+    { "an axis with three bindings", kGraphics + "[Input]\nJump=space;x;y;\n",
+      ":8: axis \"Jump\"" },
+};
+
+class BrokenSettings : public ::testing::TestWithParam<BrokenSettingsCase> {};
+
+TEST_P(BrokenSettings, AreReportedAndLeftAlone)
+{
+    const BrokenSettingsCase &c = GetParam();
+    std::string path = TempDir() + "/game.ini";
+    WriteFile(path, c.text);
+    PlayerRun run = RunPlayer({ "--settings", path });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(path + c.where), std::string::npos) << run.err;
+    EXPECT_FALSE(DialogOpened(run));
+    EXPECT_EQ(ReadFile(path), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, BrokenSettings, ::testing::ValuesIn(kBrokenSettings),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
+// A settings path that cannot be read as a file.
+TEST(Player, ASettingsPathThatIsAFolderIsReported)
+{
     std::string dir = TempDir();
     PlayerRun run = RunPlayer({ "--settings", dir });
     EXPECT_EQ(run.status, 1);
@@ -274,23 +289,32 @@ TEST(Player, BrokenSettingsAreReportedAndLeftAlone)
     EXPECT_FALSE(DialogOpened(run));
 }
 
-TEST(Player, UnusableLibraryIsReported)
+struct LibraryCase {
+    const char *what;
+    const char *library;  // null: a file missing from a fresh folder
+    const char *message;  // null: the library's path
+};
+
+const std::vector<LibraryCase> kLibraries = {
+    { "a missing file", nullptr, nullptr },
+    { "not the library", NOT_THE_LIBRARY, "has no LoadScreenSelectorWindow" },
+};
+
+class UnusableLibrary : public ::testing::TestWithParam<LibraryCase> {};
+
+TEST_P(UnusableLibrary, IsReported)
 {
-    const std::string missing = TempDir() + "/libScreenSelector.so";
-    const struct {
-        std::string library, message;
-    } cases[] = {
-        { missing, missing },
-        { NOT_THE_LIBRARY, "has no LoadScreenSelectorWindow" },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.library);
-        PlayerRun run = RunPlayer({ "--library", c.library });
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_FALSE(DialogOpened(run));
-    }
+    const LibraryCase &c = GetParam();
+    const std::string library = c.library ? c.library : TempDir() + "/libScreenSelector.so";
+    const std::string message = c.message ? c.message : library;
+    PlayerRun run = RunPlayer({ "--library", library });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_FALSE(DialogOpened(run));
 }
+
+INSTANTIATE_TEST_SUITE_P(Player, UnusableLibrary, ::testing::ValuesIn(kLibraries),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 TEST(Player, ScreenshotModePicturesTheDialogAndPressesOk)
 {
@@ -352,11 +376,6 @@ struct UseCase {
     std::function<void(const std::string &dir, const PlayerRun &run)> check = {};
     std::vector<std::string> env = {};
 };
-
-const std::string kGraphics =  // lines 1 to 6
-    "[Graphics]\nResolutions=800x600;1024x768;\nResolution=800x600\n"
-    "Windowed=false\nQualityLevels=Low;High;\nQuality=Low\n";
-const std::string kInput = "[Input]\nJump=space;;\nFire=mouse 1;;\n";  // lines 7 to 9
 
 // kGraphics + kInput with the line of each key replaced ("Key=value").
 std::string WithLines(const std::vector<std::string> &lines)
@@ -427,210 +446,235 @@ void RunUseCase(const UseCase &c)
         c.check(dir, run);
 }
 
-TEST(Player, SettingsAreNeverLost)
+// The settings file that the cases of the table read and write.
+const std::vector<std::string> kSettingsArgs = { "--settings", "%/game.ini" };
+
+const std::vector<UseCase> kSettingsCases = {
+    { "a read-only file stops the player before the dialog", kGraphics + kInput,
+      kSettingsArgs, nullptr, 1,
+      {}, { "cannot save the settings to %/game.ini", "read-only", "not opened" },
+      {}, true,
+      [](const std::string &dir) { chmod((dir + "/game.ini").c_str(), 0444); },
+      [](const std::string &dir, const PlayerRun &) {
+          EXPECT_EQ(ModeOf(dir + "/game.ini"), 0444u);
+      } },
+    { "a link is followed: its target is saved, keeping its mode", "",
+      kSettingsArgs, "Tab Down alt+o", 0,
+      { "Saved the settings" }, {},
+      { { "Graphics/Resolution", "1024x768" } }, false,
+      [](const std::string &dir) {
+          WriteFile(dir + "/real.ini", kGraphics + kInput);
+          chmod((dir + "/real.ini").c_str(), 0600);
+          ASSERT_EQ(symlink("real.ini", (dir + "/game.ini").c_str()), 0);
+      },
+      [](const std::string &dir, const PlayerRun &) {
+          struct stat status;
+          ASSERT_EQ(lstat((dir + "/game.ini").c_str(), &status), 0);
+          EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was replaced";
+          EXPECT_EQ(ModeOf(dir + "/real.ini"), 0600u);
+      } },
+    { "a resolution missing from the list is kept after a plain OK",
+      WithLines({ "Resolution=1000x500", "Windowed=true" }),
+      kSettingsArgs, "alt+o", 0,
+      { "Saved the settings" }, { "%/game.ini:3: warning: Resolution 1000x500" },
+      { { "Graphics/Resolution", "1000x500" }, { "Graphics/Windowed", "true" } } },
+    { "an empty list keeps the resolution and Windowed after a plain OK",
+      WithLines({ "Resolutions=", "Windowed=true" }),
+      kSettingsArgs, "alt+o", 0,
+      {}, { "%/game.ini:2: warning: Resolutions is empty" },
+      { { "Graphics/Resolution", "800x600" }, { "Graphics/Windowed", "true" } } },
+    { "--screenshot leaves the file as it is",
+      WithLines({ "Resolution=1000x500" }),
+      { "--settings", "%/game.ini", "--screenshot", "%/dialog.png" }, "", 0,
+      { "left as it is" }, {}, {}, true },
+    { "--screenshot makes no missing file", "",
+      { "--settings", "%/game.ini", "--screenshot", "%/dialog.png" }, "", 0,
+      {}, {}, {}, true },
+    { "a read-only directory stops the player before the dialog", "",
+      { "--settings", "%/locked/game.ini" }, nullptr, 1,
+      {}, { "cannot save the settings to %/locked/game.ini: ", "%/locked is read-only" },
+      {}, false,
+      [](const std::string &dir) { mkdir((dir + "/locked").c_str(), 0555); },
+      [](const std::string &dir, const PlayerRun &run) {
+          EXPECT_FALSE(Exists(dir + "/locked/game.ini"));
+          // Never the name of a temporary file beside it.
+          EXPECT_EQ(run.err.find("game.ini."), std::string::npos) << run.err;
+      } },
+    { "a missing directory stops the player before the dialog", "",
+      { "--settings", "%/gone/game.ini" }, nullptr, 1,
+      {}, { "cannot save the settings to %/gone/game.ini: ", "%/gone" } },
+    { "an empty settings name is a usage error", "", { "--settings", "" }, nullptr, 2,
+      {}, { "--settings needs a file name", "--help" } },
+    { "keys the player does not read survive, translations included",
+      "# mine\n" + kGraphics + "Look[de]=Aussehen\nGamma=1.2\n" + kInput +
+          "Jump[de]=Leertaste;;\n[Audio]\nVolume=3\n",
+      kSettingsArgs, "Tab Down alt+o", 0,
+      {}, {},
+      { { "Graphics/Resolution", "1024x768" }, { "Graphics/Look[de]", "Aussehen" },
+        { "Graphics/Gamma", "1.2" }, { "Input/Jump[de]", "Leertaste;;" },
+        { "Input/Jump", "space;;" }, { "Audio/Volume", "3" } },
+      false, {},
+      [](const std::string &dir, const PlayerRun &run) {
+          EXPECT_NE(ReadFile(dir + "/game.ini").find("# mine"), std::string::npos);
+          // A translation is not an axis of its own.
+          EXPECT_EQ(run.out.find("Jump[de]:"), std::string::npos) << run.out;
+      } },
+    { "two lines for one axis name both lines", kGraphics + kInput + "Jump=j;;\n",
+      kSettingsArgs, nullptr, 1,
+      {}, { "%/game.ini:10: axis \"Jump\"", "line 8" }, {}, true },
+    { "list separators may carry spaces",
+      WithLines({ "Resolutions=800x600; 1024x768 ;", "Jump=space; j" }),
+      kSettingsArgs, "Tab Down alt+o", 0,
+      { "Jump: space / j" }, {},
+      { { "Graphics/Resolution", "1024x768" }, { "Input/Jump", "space; j" } } },
+    { "an out-of-range width says what is accepted",
+      WithLines({ "Resolutions=800x600;99999999999x480;" }),
+      kSettingsArgs, nullptr, 1,
+      {}, { "%/game.ini:2: resolution \"99999999999x480\" is out of range", "2147483647" },
+      {}, true },
+    { "an unknown boolean says what is accepted",
+      WithLines({ "Windowed=maybe" }), kSettingsArgs, nullptr, 1,
+      {}, { "%/game.ini:4: Windowed is \"maybe\"", "true or false" }, {}, true },
+    { "a save rewrites only the lines of the values that changed", kSpelled,
+      kSettingsArgs, "Tab Down Tab space alt+o", 0,
+      { "Saved the settings" }, {}, {}, false, {},
+      [](const std::string &dir, const PlayerRun &) {
+          std::string expected = kSpelled;
+          for (const char *change : { "Resolution = 800x600\n", "Windowed  =  false\r\n" })
+              expected.replace(expected.find(change), strlen(change),
+                               change[0] == 'R' ? "Resolution = 1024x768\n"
+                                                : "Windowed  =  true\r\n");
+          EXPECT_EQ(ReadFile(dir + "/game.ini"), expected);
+      } },
+    { "an empty file gives the built-in settings, saved after OK", "",
+      kSettingsArgs, "alt+o", 0,
+      { "Resolution: 1280 x 720, full screen", "Quality: High", "Jump: space / " }, {},
+      { { "Graphics/Resolution", "1280x720" }, { "Input/Map", "m;Tab;" } }, false,
+      [](const std::string &dir) { WriteFile(dir + "/game.ini", ""); },
+      [](const std::string &, const PlayerRun &run) {
+          EXPECT_EQ(run.err.find("game.ini"), std::string::npos) << run.err;
+      } },
+    { "a missing key gives its default, with a warning naming it",
+      WithoutLine("Windowed="), kSettingsArgs, "alt+o", 0,
+      { "Resolution: 800 x 600, full screen" },
+      { "%/game.ini:1: warning: Windowed is missing from [Graphics]" }, {}, true },
+    { "a missing key that the person sets goes at the end of its group",
+      WithoutLine("Windowed="), kSettingsArgs, "Tab Tab space alt+o", 0,
+      { "Resolution: 800 x 600, windowed" }, { "warning: Windowed is missing" }, {}, false, {},
+      [](const std::string &dir, const PlayerRun &) {
+          std::string expected = WithoutLine("Windowed=");
+          expected.insert(expected.find("[Input]"), "Windowed=true\n");
+          EXPECT_EQ(ReadFile(dir + "/game.ini"), expected);
+      } },
+    { "a missing [Input] gives the built-in axes", kGraphics,
+      kSettingsArgs, "alt+o", 0,
+      { "Jump: space / ", "Map: m / Tab" }, { "warning: [Input] is missing" }, {}, true },
+};
+
+class SettingsFile : public ::testing::TestWithParam<UseCase> {};
+
+TEST_P(SettingsFile, IsNeverLost)
 {
-    const std::vector<std::string> settings = { "--settings", "%/game.ini" };
-    const UseCase cases[] = {
-        { "a read-only file stops the player before the dialog", kGraphics + kInput,
-          settings, nullptr, 1,
-          {}, { "cannot save the settings to %/game.ini", "read-only", "not opened" },
-          {}, true,
-          [](const std::string &dir) { chmod((dir + "/game.ini").c_str(), 0444); },
-          [](const std::string &dir, const PlayerRun &) {
-              EXPECT_EQ(ModeOf(dir + "/game.ini"), 0444u);
-          } },
-        { "a link is followed: its target is saved, keeping its mode", "",
-          settings, "Tab Down alt+o", 0,
-          { "Saved the settings" }, {},
-          { { "Graphics/Resolution", "1024x768" } }, false,
-          [](const std::string &dir) {
-              WriteFile(dir + "/real.ini", kGraphics + kInput);
-              chmod((dir + "/real.ini").c_str(), 0600);
-              ASSERT_EQ(symlink("real.ini", (dir + "/game.ini").c_str()), 0);
-          },
-          [](const std::string &dir, const PlayerRun &) {
-              struct stat status;
-              ASSERT_EQ(lstat((dir + "/game.ini").c_str(), &status), 0);
-              EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was replaced";
-              EXPECT_EQ(ModeOf(dir + "/real.ini"), 0600u);
-          } },
-        { "a resolution missing from the list is kept after a plain OK",
-          WithLines({ "Resolution=1000x500", "Windowed=true" }),
-          settings, "alt+o", 0,
-          { "Saved the settings" }, { "%/game.ini:3: warning: Resolution 1000x500" },
-          { { "Graphics/Resolution", "1000x500" }, { "Graphics/Windowed", "true" } } },
-        { "an empty list keeps the resolution and Windowed after a plain OK",
-          WithLines({ "Resolutions=", "Windowed=true" }),
-          settings, "alt+o", 0,
-          {}, { "%/game.ini:2: warning: Resolutions is empty" },
-          { { "Graphics/Resolution", "800x600" }, { "Graphics/Windowed", "true" } } },
-        { "--screenshot leaves the file as it is",
-          WithLines({ "Resolution=1000x500" }),
-          { "--settings", "%/game.ini", "--screenshot", "%/dialog.png" }, "", 0,
-          { "left as it is" }, {}, {}, true },
-        { "--screenshot makes no missing file", "",
-          { "--settings", "%/game.ini", "--screenshot", "%/dialog.png" }, "", 0,
-          {}, {}, {}, true },
-        { "a read-only directory stops the player before the dialog", "",
-          { "--settings", "%/locked/game.ini" }, nullptr, 1,
-          {}, { "cannot save the settings to %/locked/game.ini: ", "%/locked is read-only" },
-          {}, false,
-          [](const std::string &dir) { mkdir((dir + "/locked").c_str(), 0555); },
-          [](const std::string &dir, const PlayerRun &run) {
-              EXPECT_FALSE(Exists(dir + "/locked/game.ini"));
-              // Never the name of a temporary file beside it.
-              EXPECT_EQ(run.err.find("game.ini."), std::string::npos) << run.err;
-          } },
-        { "a missing directory stops the player before the dialog", "",
-          { "--settings", "%/gone/game.ini" }, nullptr, 1,
-          {}, { "cannot save the settings to %/gone/game.ini: ", "%/gone" } },
-        { "an empty settings name is a usage error", "", { "--settings", "" }, nullptr, 2,
-          {}, { "--settings needs a file name", "--help" } },
-        { "keys the player does not read survive, translations included",
-          "# mine\n" + kGraphics + "Look[de]=Aussehen\nGamma=1.2\n" + kInput +
-              "Jump[de]=Leertaste;;\n[Audio]\nVolume=3\n",
-          settings, "Tab Down alt+o", 0,
-          {}, {},
-          { { "Graphics/Resolution", "1024x768" }, { "Graphics/Look[de]", "Aussehen" },
-            { "Graphics/Gamma", "1.2" }, { "Input/Jump[de]", "Leertaste;;" },
-            { "Input/Jump", "space;;" }, { "Audio/Volume", "3" } },
-          false, {},
-          [](const std::string &dir, const PlayerRun &run) {
-              EXPECT_NE(ReadFile(dir + "/game.ini").find("# mine"), std::string::npos);
-              // A translation is not an axis of its own.
-              EXPECT_EQ(run.out.find("Jump[de]:"), std::string::npos) << run.out;
-          } },
-        { "two lines for one axis name both lines", kGraphics + kInput + "Jump=j;;\n",
-          settings, nullptr, 1,
-          {}, { "%/game.ini:10: axis \"Jump\"", "line 8" }, {}, true },
-        { "list separators may carry spaces",
-          WithLines({ "Resolutions=800x600; 1024x768 ;", "Jump=space; j" }),
-          settings, "Tab Down alt+o", 0,
-          { "Jump: space / j" }, {},
-          { { "Graphics/Resolution", "1024x768" }, { "Input/Jump", "space; j" } } },
-        { "an out-of-range width says what is accepted",
-          WithLines({ "Resolutions=800x600;99999999999x480;" }),
-          settings, nullptr, 1,
-          {}, { "%/game.ini:2: resolution \"99999999999x480\" is out of range", "2147483647" },
-          {}, true },
-        { "an unknown boolean says what is accepted",
-          WithLines({ "Windowed=maybe" }), settings, nullptr, 1,
-          {}, { "%/game.ini:4: Windowed is \"maybe\"", "true or false" }, {}, true },
-        { "a save rewrites only the lines of the values that changed", kSpelled,
-          settings, "Tab Down Tab space alt+o", 0,
-          { "Saved the settings" }, {}, {}, false, {},
-          [](const std::string &dir, const PlayerRun &) {
-              std::string expected = kSpelled;
-              for (const char *change : { "Resolution = 800x600\n", "Windowed  =  false\r\n" })
-                  expected.replace(expected.find(change), strlen(change),
-                                   change[0] == 'R' ? "Resolution = 1024x768\n"
-                                                    : "Windowed  =  true\r\n");
-              EXPECT_EQ(ReadFile(dir + "/game.ini"), expected);
-          } },
-        { "an empty file gives the built-in settings, saved after OK", "",
-          settings, "alt+o", 0,
-          { "Resolution: 1280 x 720, full screen", "Quality: High", "Jump: space / " }, {},
-          { { "Graphics/Resolution", "1280x720" }, { "Input/Map", "m;Tab;" } }, false,
-          [](const std::string &dir) { WriteFile(dir + "/game.ini", ""); },
-          [](const std::string &, const PlayerRun &run) {
-              EXPECT_EQ(run.err.find("game.ini"), std::string::npos) << run.err;
-          } },
-        { "a missing key gives its default, with a warning naming it",
-          WithoutLine("Windowed="), settings, "alt+o", 0,
-          { "Resolution: 800 x 600, full screen" },
-          { "%/game.ini:1: warning: Windowed is missing from [Graphics]" }, {}, true },
-        { "a missing key that the person sets goes at the end of its group",
-          WithoutLine("Windowed="), settings, "Tab Tab space alt+o", 0,
-          { "Resolution: 800 x 600, windowed" }, { "warning: Windowed is missing" }, {}, false, {},
-          [](const std::string &dir, const PlayerRun &) {
-              std::string expected = WithoutLine("Windowed=");
-              expected.insert(expected.find("[Input]"), "Windowed=true\n");
-              EXPECT_EQ(ReadFile(dir + "/game.ini"), expected);
-          } },
-        { "a missing [Input] gives the built-in axes", kGraphics,
-          settings, "alt+o", 0,
-          { "Jump: space / ", "Map: m / Tab" }, { "warning: [Input] is missing" }, {}, true },
-    };
-    for (const UseCase &c : cases)
-        RunUseCase(c);
+    RunUseCase(GetParam());
 }
 
-TEST(Player, BehavesLikeACommand)
+INSTANTIATE_TEST_SUITE_P(Player, SettingsFile, ::testing::ValuesIn(kSettingsCases),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
+// Stands in the table for the display that the case runs on.
+const std::string kTheDisplay = "<the display>";
+
+const std::vector<UseCase> kCommandCases = {
+    { "an extra argument is refused", "", { "extra" }, nullptr, 2,
+      {}, { "unexpected argument \"extra\"", "--help" } },
+    { "an unknown option points to --help", "", { "--bogus" }, nullptr, 2,
+      {}, { "Unknown option --bogus", "--help\" for more" } },
+    { "--version", "", { "--version" }, nullptr, 0, { "sample-player 1.0.0\n" } },
+    { "--help in the person's locale", "", { "--help" }, nullptr, 0,
+      { "[OPTION\u2026]", "--page" }, {}, {}, false, {}, {}, { "LC_ALL=C.UTF-8" } },
+    { "GTK's options are there", "", { "--help-all" }, nullptr, 0,
+      { "--display=DISPLAY" } },
+    { "--display opens the dialog there", "",
+      { "--display", kTheDisplay, "--screenshot", "%/dialog.png" }, "", 0,
+      {}, {}, {}, false, {},
+      [](const std::string &dir, const PlayerRun &) {
+          EXPECT_TRUE(Exists(dir + "/dialog.png"));
+      },
+      { "DISPLAY" } },
+    { "--screenshot refuses a name that is not .png", "",
+      { "--screenshot", "%/dialog.jpg" }, nullptr, 2,
+      {}, { "dialog.jpg", ".png" }, {}, false, {},
+      [](const std::string &dir, const PlayerRun &) {
+          EXPECT_FALSE(Exists(dir + "/dialog.jpg"));
+      } },
+    { "--page takes only the dialog's tabs", "", { "--page", "audio" }, nullptr, 2,
+      {}, { "--page takes graphics or input" } },
+    { "without a display, a hint that works as printed", "", {}, nullptr, 1,
+      {}, { "there is no display", "xvfb-run -a /" }, {}, false, {},
+      [](const std::string &dir, const PlayerRun &run) {
+          size_t start = run.err.find("xvfb-run");
+          ASSERT_NE(start, std::string::npos);
+          std::string command = run.err.substr(start, run.err.find('\n', start) - start);
+          command = "cd '" + dir + "' && " + command + " >/dev/null 2>&1";
+          EXPECT_EQ(system(command.c_str()), 0) << command;
+          EXPECT_TRUE(Exists(dir + "/dialog.png")) << command;
+      },
+      { "DISPLAY" } },
+};
+
+class CommandLine : public ::testing::TestWithParam<UseCase> {};
+
+TEST_P(CommandLine, BehavesLikeACommand)
 {
     const char *display = getenv("DISPLAY");
     ASSERT_TRUE(display);
-    const UseCase cases[] = {
-        { "an extra argument is refused", "", { "extra" }, nullptr, 2,
-          {}, { "unexpected argument \"extra\"", "--help" } },
-        { "an unknown option points to --help", "", { "--bogus" }, nullptr, 2,
-          {}, { "Unknown option --bogus", "--help\" for more" } },
-        { "--version", "", { "--version" }, nullptr, 0, { "sample-player 1.0.0\n" } },
-        { "--help in the person's locale", "", { "--help" }, nullptr, 0,
-          { "[OPTION\u2026]", "--page" }, {}, {}, false, {}, {}, { "LC_ALL=C.UTF-8" } },
-        { "GTK's options are there", "", { "--help-all" }, nullptr, 0,
-          { "--display=DISPLAY" } },
-        { "--display opens the dialog there", "",
-          { "--display", display, "--screenshot", "%/dialog.png" }, "", 0,
-          {}, {}, {}, false, {},
-          [](const std::string &dir, const PlayerRun &) {
-              EXPECT_TRUE(Exists(dir + "/dialog.png"));
-          },
-          { "DISPLAY" } },
-        { "--screenshot refuses a name that is not .png", "",
-          { "--screenshot", "%/dialog.jpg" }, nullptr, 2,
-          {}, { "dialog.jpg", ".png" }, {}, false, {},
-          [](const std::string &dir, const PlayerRun &) {
-              EXPECT_FALSE(Exists(dir + "/dialog.jpg"));
-          } },
-        { "--page takes only the dialog's tabs", "", { "--page", "audio" }, nullptr, 2,
-          {}, { "--page takes graphics or input" } },
-        { "without a display, a hint that works as printed", "", {}, nullptr, 1,
-          {}, { "there is no display", "xvfb-run -a /" }, {}, false, {},
-          [](const std::string &dir, const PlayerRun &run) {
-              size_t start = run.err.find("xvfb-run");
-              ASSERT_NE(start, std::string::npos);
-              std::string command = run.err.substr(start, run.err.find('\n', start) - start);
-              command = "cd '" + dir + "' && " + command + " >/dev/null 2>&1";
-              EXPECT_EQ(system(command.c_str()), 0) << command;
-              EXPECT_TRUE(Exists(dir + "/dialog.png")) << command;
-          },
-          { "DISPLAY" } },
-    };
-    for (const UseCase &c : cases)
-        RunUseCase(c);
+    UseCase c = GetParam();
+    for (std::string &arg : c.args)
+        if (arg == kTheDisplay)
+            arg = display;
+    RunUseCase(c);
 }
+
+INSTANTIATE_TEST_SUITE_P(Player, CommandLine, ::testing::ValuesIn(kCommandCases),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
+struct LanguageCase {
+    const char *what;
+    std::vector<std::string> env;  // for the player
+};
+
+const std::vector<LanguageCase> kScreenshotLanguages = {
+    { "C", { "LANG=C", "LANGUAGE", "LC_ALL", "LC_MESSAGES" } },
+    { "German", { "LOCPATH=" TEST_LOCALE_DIR, "LANG=de_DE.UTF-8", "LANGUAGE=de", "LC_ALL",
+                  "LC_MESSAGES" } },
+};
 
 // The picture of the "Input" tab is not that of the "Graphics" tab, and
 // one of each again is the same picture, in English and in a language
 // whose tabs have other labels (the German locale that the build makes).
-TEST(Player, ScreenshotShowsTheChosenTab)
+class Screenshot : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(Screenshot, ShowsTheChosenTab)
 {
-    const struct {
-        const char *language;
-        std::vector<std::string> env;
-    } cases[] = {
-        { "C", { "LANG=C", "LANGUAGE", "LC_ALL", "LC_MESSAGES" } },
-        { "German", { "LOCPATH=" TEST_LOCALE_DIR, "LANG=de_DE.UTF-8", "LANGUAGE=de",
-                      "LC_ALL", "LC_MESSAGES" } },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.language);
-        std::string dir = TempDir();
-        std::map<std::string, std::string> pictures;
-        for (const char *page : { "graphics", "input" }) {
-            std::string path = dir + "/" + page + ".png";
-            PlayerRun run = RunPlayer({ "--screenshot", path, "--page", page }, {}, c.env);
-            ASSERT_EQ(run.status, 0) << run.err;
-            pictures[page] = ReadFile(path);
-            ASSERT_FALSE(pictures[page].empty()) << page;
-        }
-        EXPECT_NE(pictures["graphics"], pictures["input"]);
-        PlayerRun again =
-            RunPlayer({ "--screenshot", dir + "/again.png", "--page", "input" }, {}, c.env);
-        ASSERT_EQ(again.status, 0) << again.err;
-        EXPECT_EQ(ReadFile(dir + "/again.png"), pictures["input"]);
+    const LanguageCase &c = GetParam();
+    std::string dir = TempDir();
+    std::map<std::string, std::string> pictures;
+    for (const char *page : { "graphics", "input" }) {
+        std::string path = dir + "/" + page + ".png";
+        PlayerRun run = RunPlayer({ "--screenshot", path, "--page", page }, {}, c.env);
+        ASSERT_EQ(run.status, 0) << run.err;
+        pictures[page] = ReadFile(path);
+        ASSERT_FALSE(pictures[page].empty()) << page;
     }
+    EXPECT_NE(pictures["graphics"], pictures["input"]);
+    PlayerRun again =
+        RunPlayer({ "--screenshot", dir + "/again.png", "--page", "input" }, {}, c.env);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(ReadFile(dir + "/again.png"), pictures["input"]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Player, Screenshot, ::testing::ValuesIn(kScreenshotLanguages),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 // The scripts run with stand-ins for the package tools and CMake on PATH,
 // which only write down how they were called.
@@ -665,42 +709,48 @@ std::string StandIns(const std::string &dir)
     return bin;
 }
 
-TEST(Player, DemoScriptAsksForADisplayFirstAndInstallsOnlyItsOwn)
+// The packages that only the tests need.
+const std::vector<std::string> kTestTools = { "valgrind", "libgtest-dev", "imagemagick",
+                                              "xdotool", "xvfb" };
+
+const std::vector<ScriptCase> kScripts = {
+    { "no display: nothing installed or built", "env -u DISPLAY sh scripts/demo.sh",
+      {}, { "apt-get", "cmake" }, "scripts/screenshot.sh" },
+    { "a display that no server answers: nothing installed or built",
+      "DISPLAY=:4093 sh scripts/demo.sh", {}, { "apt-get", "cmake" },
+      "No X server answers on display :4093" },
+    { "the demo's packages", "sh scripts/install-deps.sh demo",
+      { "apt-get install", "libgtk2.0-dev:i386", "g++-multilib" }, kTestTools, "" },
+    { "the demo builds the player alone",
+      "sh scripts/demo.sh --version", { "--target sample-player" }, kTestTools, "" },
+    { "the screenshot installs the player's packages and an X server, builds the player",
+      "sh scripts/screenshot.sh \"$STAND_IN_LOG.png\"",
+      { "libgtk2.0-dev:i386", "xvfb xauth", "--target sample-player", "xvfb-run" },
+      { "valgrind", "libgtest-dev", "imagemagick", "xdotool" }, "" },
+    { "everything, for the tests", "sh scripts/install-deps.sh",
+      { "libgtk2.0-dev:i386", "valgrind", "libgtest-dev:i386", "imagemagick",
+        "xdotool", "xvfb" }, {}, "" },
+};
+
+class Script : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(Script, AsksForADisplayFirstAndInstallsOnlyItsOwn)
 {
-    const std::vector<std::string> testTools = { "valgrind", "libgtest-dev", "imagemagick",
-                                                 "xdotool", "xvfb" };
-    const ScriptCase cases[] = {
-        { "no display: nothing installed or built", "env -u DISPLAY sh scripts/demo.sh",
-          {}, { "apt-get", "cmake" }, "scripts/screenshot.sh" },
-        { "a display that no server answers: nothing installed or built",
-          "DISPLAY=:4093 sh scripts/demo.sh", {}, { "apt-get", "cmake" },
-          "No X server answers on display :4093" },
-        { "the demo's packages", "sh scripts/install-deps.sh demo",
-          { "apt-get install", "libgtk2.0-dev:i386", "g++-multilib" }, testTools, "" },
-        { "the demo builds the player alone",
-          "sh scripts/demo.sh --version", { "--target sample-player" }, testTools, "" },
-        { "the screenshot installs the player's packages and an X server, builds the player",
-          "sh scripts/screenshot.sh \"$STAND_IN_LOG.png\"",
-          { "libgtk2.0-dev:i386", "xvfb xauth", "--target sample-player", "xvfb-run" },
-          { "valgrind", "libgtest-dev", "imagemagick", "xdotool" }, "" },
-        { "everything, for the tests", "sh scripts/install-deps.sh",
-          { "libgtk2.0-dev:i386", "valgrind", "libgtest-dev:i386", "imagemagick",
-            "xdotool", "xvfb" }, {}, "" },
-    };
-    for (const ScriptCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string dir = TempDir();
-        std::string command = "cd '" SOURCE_DIR "' && STAND_IN_LOG='" + dir + "/log' PATH='" +
-                              StandIns(dir) + "':\"$PATH\" " + c.command + " >'" + dir +
-                              "/out' 2>'" + dir + "/err' </dev/null";
-        EXPECT_NE(system(command.c_str()), -1);
-        std::string log = ReadFile(dir + "/log"), err = ReadFile(dir + "/err");
-        for (const std::string &text : c.called)
-            EXPECT_NE(log.find(text), std::string::npos) << text << " in:\n" << log;
-        for (const std::string &text : c.notCalled)
-            EXPECT_EQ(log.find(text), std::string::npos) << text << " in:\n" << log;
-        EXPECT_NE(err.find(c.err), std::string::npos) << err;
-    }
+    const ScriptCase &c = GetParam();
+    std::string dir = TempDir();
+    std::string command = "cd '" SOURCE_DIR "' && STAND_IN_LOG='" + dir + "/log' PATH='" +
+                          StandIns(dir) + "':\"$PATH\" " + c.command + " >'" + dir +
+                          "/out' 2>'" + dir + "/err' </dev/null";
+    EXPECT_NE(system(command.c_str()), -1);
+    std::string log = ReadFile(dir + "/log"), err = ReadFile(dir + "/err");
+    for (const std::string &text : c.called)
+        EXPECT_NE(log.find(text), std::string::npos) << text << " in:\n" << log;
+    for (const std::string &text : c.notCalled)
+        EXPECT_EQ(log.find(text), std::string::npos) << text << " in:\n" << log;
+    EXPECT_NE(err.find(c.err), std::string::npos) << err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Player, Script, ::testing::ValuesIn(kScripts),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 }  // namespace

@@ -155,6 +155,26 @@ bool HasFocus(const char *id)
     return GTK_WIDGET_HAS_FOCUS(Widget(id));
 }
 
+GdkPixbuf *ShownBanner()
+{
+    GtkImage *image = GTK_IMAGE(Widget("bannerImage"));
+    return gtk_image_get_storage_type(image) == GTK_IMAGE_PIXBUF ? gtk_image_get_pixbuf(image)
+                                                                  : nullptr;
+}
+
+GdkPixbuf *ShownIcon()
+{
+    return gtk_window_get_icon(GTK_WINDOW(Widget("screenSelectorWindow")));
+}
+
+std::string PictureSize(GdkPixbuf *picture)
+{
+    if (!picture)
+        return "none";
+    return std::to_string(gdk_pixbuf_get_width(picture)) + "x" +
+           std::to_string(gdk_pixbuf_get_height(picture));
+}
+
 // ---- Driving it ------------------------------------------------------------------
 
 void ShowPage(int page)
