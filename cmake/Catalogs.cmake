@@ -10,6 +10,8 @@ set(SELECTOR_PO_DIR ${PROJECT_SOURCE_DIR}/po)
 set(SELECTOR_TEXT_DOMAIN screen-selector)
 
 function(selector_compile_catalogs target)
+  # A language added to LINGUAS is built without configuring by hand.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SELECTOR_PO_DIR}/LINGUAS)
   file(STRINGS ${SELECTOR_PO_DIR}/LINGUAS lines REGEX "^[^#]")
   string(REPLACE " " ";" languages "${lines}")
   set(catalogs "")

@@ -15,6 +15,8 @@
 // one and prints its text; scripts/fuzz-layout.sh runs long series.
 #include "rig.h"
 
+#include "ScreenSelectorExports.h"
+
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -114,11 +116,12 @@ const char *const kSignals[] = {
     "enter",          "leave",          "switch-page",     "set-focus",      "no-such-signal",
     "notify::title",  "parent-set",     "grab-focus",      "map-event",      "move-cursor",
 };
-const char *const kHandlers[] = {
-    "OnScreenSelectorOK",   "OnScreenSelectorQuit",  "OnInputListRowActivated",
-    "LoadScreenSelectorWindow", "SetupVelquinCallbacks", "ScreenSelectorUI",
-    "NoSuchHandler",
-};
+// The library's exports, each of which a layout may name, from its own list.
+#define EXPORT_NAME(name, signals) #name,
+#define EXPORT_NAME_OF_CALLBACK(Name, ...) "SetupVelquin" #Name "Callback",
+const char *const kHandlers[] = { LIBRARY_EXPORTS(EXPORT_NAME) "NoSuchHandler" };
+#undef EXPORT_NAME
+#undef EXPORT_NAME_OF_CALLBACK
 // Functions and data of the process that a host's layout may name.
 const char *const kHostHandlers[] = {
     "gtk_widget_hide", "gtk_widget_show", "gtk_true", "gtk_false", "environ", "stdout",

@@ -17,11 +17,11 @@
 #include "ScreenSelectorCallbacks.h"
 
 #define LIBRARY_EXPORTS(X)                                  \
-    X(SetupVelquinCallbacks, 0)                             \
-    X(LoadScreenSelectorWindow, 0)                          \
     X(OnScreenSelectorOK, HANDLES_CLICKED)                  \
     X(OnScreenSelectorQuit, HANDLES_CLICKED | HANDLES_EVENT) \
     X(OnInputListRowActivated, HANDLES_ROW_ACTIVATED)       \
+    X(LoadScreenSelectorWindow, 0)                          \
+    X(SetupVelquinCallbacks, 0)                             \
     X(ScreenSelectorUI, 0)                                  \
     REGISTERED_ALONE(X##_OF_CALLBACK)
 
