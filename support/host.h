@@ -210,3 +210,10 @@ void UseFont(const char *font);
 // process, for StopXServer.
 std::string StartXServer(const char *screen, pid_t *server);
 void StopXServer(pid_t server);
+
+// Starts a window manager ("xfwm4", "fluxbox", "icewm") on `display`, with
+// a home folder of its own, and waits until it manages the screen: returns
+// its process, for StopWindowManager, or -1 when it did not start.  One at
+// a time.
+pid_t StartWindowManager(const std::string &name, const std::string &display);
+void StopWindowManager(pid_t manager);

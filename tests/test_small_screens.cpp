@@ -1,6 +1,7 @@
 // The window on small screens: within the work area that a window manager
 // names, with OK and Cancel on screen, on a 1024 x 600 X server that the
-// test starts itself; and as the layout makes it where it fits.
+// test starts itself, also under real window managers with their frames
+// and panels; and as the layout makes it where it fits.
 #include "rig.h"
 
 #include <gtest/gtest.h>  // before X11, whose macros clash with it
@@ -13,8 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -132,6 +136,156 @@ TEST_P(TheWindow, OpensWithinTheWorkAreaWithOkAndCancelOnScreen)
 INSTANTIATE_TEST_SUITE_P(SmallScreens, TheWindow, ::testing::ValuesIn(kWorkAreas),
                          [](const auto &row) { return CaseName(row.param.what); });
 
+// ---- Under real window managers ---------------------------------------------
+
+// A CARDINAL property of an X window, read on the toolkit's connection.
+std::vector<long> Cardinals(Window window, const char *name)
+{
+    Display *x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::vector<long> values;
+
+    if (XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, 1024, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        format == 32)
+        values.assign((long *) data, (long *) data + count);
+    if (data)
+        XFree(data);
+    return values;
+}
+
+std::string Joined(const std::vector<long> &values)
+{
+    std::string text;
+    for (long value : values)
+        text += (text.empty() ? "" : ",") + std::to_string(value);
+    return text;
+}
+
+// The dialog's window with its frame: left, right, top and bottom from
+// _NET_FRAME_EXTENTS, and where it is now.
+struct Framed {
+    std::vector<long> frame;
+    GdkRectangle window;
+    bool operator==(const Framed &o) const
+    {
+        return frame == o.frame && window.x == o.window.x && window.y == o.window.y &&
+               window.width == o.window.width && window.height == o.window.height;
+    }
+};
+
+Framed DialogFramed()
+{
+    GtkWidget *window = Widget("screenSelectorWindow");
+    return { Cardinals(GDK_WINDOW_XID(window->window), "_NET_FRAME_EXTENTS"), WidgetArea(window) };
+}
+
+// A window manager may move or shrink the window after it is shown: a
+// step that waits until it has its frame and has stayed where it is, with
+// its content laid out at its size, for a few ticks.
+Step WaitUntilFramed()
+{
+    auto last = std::make_shared<Framed>();
+    auto same = std::make_shared<int>(0);
+    return [last, same] {
+        Framed now = DialogFramed();
+        int width = 0, height = 0;
+        gdk_window_get_geometry(Widget("screenSelectorWindow")->window, nullptr, nullptr, &width,
+                                &height, nullptr);
+        bool settled = now.frame.size() == 4 && now == *last && width == now.window.width &&
+                       height == now.window.height;
+        *same = settled ? *same + 1 : 0;
+        *last = now;
+        return *same >= 10;
+    };
+}
+
+// The work area of the current desktop, as the window manager says.
+std::string WorkArea()
+{
+    Window root = DefaultRootWindow(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()));
+    std::vector<long> area = Cardinals(root, "_NET_WORKAREA");
+    std::vector<long> desktop = Cardinals(root, "_NET_CURRENT_DESKTOP");
+    size_t at = 4 * (desktop.empty() ? 0 : (size_t) desktop[0]);
+    return area.size() >= at + 4 ? Joined({ area.begin() + at, area.begin() + at + 4 }) : "";
+}
+
+void ReportFramedDialog()
+{
+    Framed now = DialogFramed();
+    const std::vector<long> &f = now.frame;
+    Fact("frame", Joined(f));
+    Fact("window", RootRect(Widget("screenSelectorWindow")));
+    Fact("framed", Joined({ now.window.x - f[0], now.window.y - f[2],
+                            now.window.width + f[0] + f[1], now.window.height + f[2] + f[3] }));
+    Fact("workArea", WorkArea());
+    Fact("ok", RootRect(Widget("playButton")));
+    Fact("cancel", RootRect(Widget("quitButton")));
+}
+
+GdkRectangle Rect(const std::string &text)
+{
+    GdkRectangle area = {};
+    sscanf(text.c_str(), "%d,%d,%d,%d", &area.x, &area.y, &area.width, &area.height);
+    return area;
+}
+
+// Each on a 1024 x 600 screen of its own: xfwm4 draws a 29-pixel title
+// bar; fluxbox has a toolbar at the bottom; icewm has a task bar at the
+// bottom and shrinks a window that would not fit.
+class UnderAWindowManager : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(UnderAWindowManager, TheWindowFitsTheWorkAreaWithItsFrameAndOkTakesARealClick)
+{
+    pid_t server = -1;
+    std::string display = StartXServer("1024x600x24", &server);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    pid_t manager = StartWindowManager(GetParam(), display);
+    std::string banner = WritePicture(576, 150);
+    Transcript run;
+    if (manager > 0)
+        run = RunChild([&] {
+            setenv("DISPLAY", display.c_str(), 1);
+            UseTypicalHost();
+            host.resolutions.clear();
+            for (int i = 0; i < 40; i++)
+                host.resolutions.push_back({ 640 + 16 * i, 480 + 9 * i });
+            Library lib = OpenLibrary();
+            RegisterHost(lib);
+            RunScript({ WaitForDialog(), WaitUntilFramed(), Do(ReportFramedDialog),
+                        Do([] { RealClickWidget(Widget("playButton")); }), Forever });
+            OpenDialog(lib, "Test Game", "", banner);
+        });
+    unlink(banner.c_str());
+    StopWindowManager(manager);
+    StopXServer(server);
+    ASSERT_GT(manager, 0) << GetParam() << " did not start (scripts/install-deps.sh installs it)";
+
+    ASSERT_EQ(run.status, 0) << run.Fact("timeout") << run.errors;
+    EXPECT_FALSE(run.HasFact("error")) << run.Fact("error");
+    ASSERT_FALSE(run.calls.empty());
+    EXPECT_EQ(run.calls.back(), "Result 1");
+    GdkRectangle area = Rect(run.Fact("workArea"));
+    EXPECT_GT(area.height, 0) << "no work area";
+    EXPECT_TRUE(Inside(run.Fact("framed"), area))
+        << "window " << run.Fact("window") << ", frame " << run.Fact("frame") << ", work area "
+        << run.Fact("workArea");
+    EXPECT_TRUE(Inside(run.Fact("ok"), area)) << run.Fact("ok");
+    EXPECT_TRUE(Inside(run.Fact("cancel"), area)) << run.Fact("cancel");
+    printf("%s: frame %s, window %s, with its frame %s, work area %s\n", GetParam(),
+           run.Fact("frame").c_str(), run.Fact("window").c_str(), run.Fact("framed").c_str(),
+           run.Fact("workArea").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallScreens, UnderAWindowManager,
+                         ::testing::Values("xfwm4", "fluxbox", "icewm"),
+                         [](const auto &row) { return CaseName(row.param); });
+
+// ---- Where the window fits ---------------------------------------------------
+
 // On a screen with room for it the window keeps the layout's size and
 // place: centred, 640 high.
 TEST(SmallScreens, AWindowThatFitsIsLeftAsTheLayoutMakesIt)
@@ -153,6 +307,31 @@ TEST(SmallScreens, AWindowThatFitsIsLeftAsTheLayoutMakesIt)
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.Fact("height"), "640");
     EXPECT_EQ(run.Fact("centred"), "yes");
+}
+
+// A window that fits, but that the toolkit would centre partly behind a
+// panel, keeps its size and moves into the work area.
+TEST(SmallScreens, AWindowThatFitsButWouldReachBehindAPanelMovesIntoTheWorkArea)
+{
+    const GdkRectangle area = { 0, 250, 1280, 774 };
+    std::string banner = WritePicture(576, 150);
+    Transcript run = RunChild([&] {
+        Display *x = XOpenDisplay(nullptr);
+        SetRootProperty(x, "_NET_WORKAREA", { area.x, area.y, area.width, area.height });
+        XSync(x, False);
+        UseTypicalHost();
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        ShowDialogThenOK(
+            lib, 0, [] { Fact("window", RootRect(Widget("screenSelectorWindow"))); }, "Test Game",
+            "", banner);
+        SetRootProperty(x, "_NET_WORKAREA", {});
+        XCloseDisplay(x);
+    });
+    unlink(banner.c_str());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(Rect(run.Fact("window")).height, 640);
+    EXPECT_TRUE(Inside(run.Fact("window"), area)) << run.Fact("window");
 }
 
 }  // namespace
