@@ -8,8 +8,9 @@
 #     screenshot  what scripts/screenshot.sh needs: the same and a private
 #                 X server
 #     all         (the default) also the 64-bit build, the tests (with the
-#                 accessibility stack that a screen reader talks to), the
-#                 packages and the benchmarks
+#                 accessibility stack that a screen reader talks to, and
+#                 the window managers that the small-screen tests run),
+#                 the packages and the benchmarks
 set -eu
 
 demo="cmake make pkg-config g++ g++-multilib libgtk2.0-dev:i386 gettext"
@@ -22,7 +23,8 @@ case "${1:-all}" in
   valgrind libc6-dbg libc6-dbg:i386
   dpkg-dev file lintian libgtk2.0-doc libgail-common libgail-common:i386
   libgtk-3-dev libgtk-3-dev:i386
-  dbus-daemon at-spi2-core libatk-adaptor:i386 python3-pyatspi" ;;
+  dbus-daemon at-spi2-core libatk-adaptor:i386 python3-pyatspi
+  xfwm4 fluxbox icewm" ;;
     *) echo "usage: $0 [demo|screenshot|all]" >&2; exit 2 ;;
 esac
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +134,10 @@ const std::string kOkBinding = Signal("clicked", "OnScreenSelectorOK");
 const std::string kRowBinding = Signal("row-activated", "OnInputListRowActivated");
 const std::string kHintLabel =
     "<property name=\"label\" translatable=\"yes\">Double-click an entry to change it.</property>";
+
+// A banner picture that a row's layout names itself (the rows' host passes
+// none), removed once the dialog is up.
+std::string layoutBanner;
 
 // The typical host's current resolution (row 1) and quality (row 1)
 // highlighted.
@@ -450,6 +455,21 @@ const std::vector<Row> kRows = {
                          "<property name=\"model\">qualityListStore</property>", "");
       },
       Expect::Works, "", ExpectHighlightsThenOk },
+
+    // K: sizes that overflow the window's size request.
+    { "K: a banner that asks for the largest height, in a window 5000 wide",
+      [](const std::string &ui) {
+          layoutBanner = WritePicture(576, 150);
+          std::string text = IntoObject(ui, "bannerImage",
+                                        "<property name=\"height_request\">2147483647</property>"
+                                        "<property name=\"file\">" + layoutBanner + "</property>");
+          return Replace(text, "<property name=\"default_width\">576</property>",
+                         "<property name=\"default_width\">5000</property>");
+      },
+      Expect::Works, "", [] {
+          unlink(layoutBanner.c_str());
+          Click("playButton");
+      } },
 };
 
 // The usual dialog of the rows: the typical host's, OK handing back the

@@ -9,10 +9,13 @@
  * banner; a picture that cannot be read, or is too large, is left out
  * without a message. */
 void SetupMainWindow(const char *title, const char *iconPath, const char *bannerPath);
-/* A window that would open larger than the monitor's work area opens as
- * large as it, centred in it, with the lists scrolling and the banner
- * smaller when need be; one that fits is left alone.  Once the pages are
- * filled, before the window is shown. */
+/* A window that would open larger than the monitor's work area, with the
+ * window manager's frame, opens as large as it, centred in it, with the
+ * lists scrolling and the banner smaller when need be; one that fits keeps
+ * its size, and its place unless that is partly off the work area.  Once
+ * the pages are filled, before the window is shown; where the window
+ * manager does not tell the frame beforehand, again once it has framed
+ * the window. */
 void FitWindowToWorkArea(void);
 
 #endif /* SCREEN_SELECTOR_WINDOW_H */
