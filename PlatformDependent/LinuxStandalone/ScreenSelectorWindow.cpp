@@ -68,6 +68,9 @@ SetupMainWindow(const char *title, const char *iconPath, const char *bannerPath)
  * one that does not answer. */
 #define FRAME_WAIT_MS 100
 #define FRAME_POLL_MS 2
+/* Room to spare, across and down, that takes any window manager's frame:
+ * a window with that much room is not held up asking for its frame. */
+#define ANY_FRAME 128
 /* On a screen that the window does not fit, the banner takes at most this
  * share of the work area's height, so that the lists keep some rows. */
 #define BANNER_SHARE_OF_HEIGHT 4
@@ -395,15 +398,28 @@ OnWindowFramed(GtkWidget *widget, GdkEventProperty *event, gpointer)
     return FALSE;
 }
 
+static gboolean
+FitsAnyFrame(GtkWindow *window, const GdkRectangle *area)
+{
+    GtkRequisition needed;
+    gint width, height;
+
+    gtk_window_get_default_size(window, &width, &height);
+    RequestSize(window, &needed);
+    return (gint64) MAX(width, needed.width) + ANY_FRAME <= area->width &&
+           (gint64) MAX(height, needed.height) + ANY_FRAME <= area->height;
+}
+
 void
 FitWindowToWorkArea(void)
 {
     GtkWindow *window = DialogWindow();
     GdkRectangle monitor, area;
-    GtkBorder frame;
+    GtkBorder frame = { 0, 0, 0, 0 };
 
     GetWorkArea(window, &monitor, &area);
-    if (!GetFrame(window, &area, &frame) && ManagerSupports(window, "_NET_FRAME_EXTENTS")) {
+    if (!FitsAnyFrame(window, &area) && !GetFrame(window, &area, &frame) &&
+        ManagerSupports(window, "_NET_FRAME_EXTENTS")) {
         gtk_widget_add_events(GTK_WIDGET(window), GDK_PROPERTY_CHANGE_MASK);
         g_signal_connect(window, "property-notify-event", G_CALLBACK(OnWindowFramed), NULL);
     }
