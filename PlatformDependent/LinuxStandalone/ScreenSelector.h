@@ -130,6 +130,15 @@ void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
                            VelquinGetQualityLevelsFunc getQualityLevels,
                            VelquinGetSelectedQualityLevelFunc getSelectedQualityLevel,
                            VelquinSetSelectedQualityLevelFunc setSelectedQualityLevel);
+/* Its type, for the host's dlsym. */
+typedef void (*SetupVelquinCallbacksFunc)(
+    VelquinGetAxisDescriptionFunc getAxisDescription, VelquinConfigureAxisFunc configureAxis,
+    VelquinGetResolutionsFunc getResolutions,
+    VelquinGetSelectedResolutionFunc getSelectedResolution,
+    VelquinSetSelectedResolutionFunc setSelectedResolution,
+    VelquinGetQualityLevelsFunc getQualityLevels,
+    VelquinGetSelectedQualityLevelFunc getSelectedQualityLevel,
+    VelquinSetSelectedQualityLevelFunc setSelectedQualityLevel);
 
 /* Shows the dialog and runs it, in a window that fits the monitor's work
  * area: where a large font makes the pages wider or taller than the
@@ -212,6 +221,10 @@ void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
 VelquinBool LoadScreenSelectorWindow(void *module, const VelquinString *title,
                                      const VelquinString *iconPath,
                                      const VelquinString *bannerPath);
+/* Its type, for the host's dlsym. */
+typedef VelquinBool (*LoadScreenSelectorWindowFunc)(void *module, const VelquinString *title,
+                                                    const VelquinString *iconPath,
+                                                    const VelquinString *bannerPath);
 
 /* The dialog's layout (a GtkBuilder description), read at every
  * LoadScreenSelectorWindow.  A host may point it at a text of its own.  The
