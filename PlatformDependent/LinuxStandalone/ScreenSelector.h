@@ -88,7 +88,16 @@ typedef void (*VelquinGetAxisDescriptionFunc)(int32_t index, char *name,
 /* Lets the user rebind axis `index` (the row's position, which may be one
  * past the last axis for no row at all); `secondary` is true for an
  * activation in the "Secondary" column.  Returns true when the binding
- * changed.  It may run a main loop of its own (a rebinding window). */
+ * changed.  It may run a main loop of its own (a rebinding window).
+ *
+ * Capturing a key or a button, as the sample player (demo/) does: create
+ * a modal GtkWindow transient for the dialog, connect its "key-press-event"
+ * and "button-press-event" to handlers that note the key's name
+ * (gdk_keyval_name) or the button's number and call gtk_main_quit(), show
+ * it, run gtk_main() and destroy the window; Escape, or closing it, leaves
+ * the binding as it was.  GTK+ 2 is loaded and started in the process by
+ * then: a host that links no toolkit links gtk+-2.0 for these calls (the
+ * same library, loaded once). */
 typedef VelquinBool (*VelquinConfigureAxisFunc)(int32_t index,
                                                VelquinBool secondary);
 /* The host's resolutions, once per dialog; the list is read in place and
