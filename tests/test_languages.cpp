@@ -1,7 +1,7 @@
-// The labels in the player's language: every catalog that po/LINGUAS lists
-// for its language, with the texts of its po/LANG.po; the host's own text
-// domain left alone, and an installed library finding the installed
-// catalogs.
+// The labels and column titles in the player's language: every catalog
+// that po/LINGUAS lists for its language, with the texts of its po/LANG.po;
+// the host's own text domain left alone, and an installed library finding
+// the installed catalogs.
 #include "rig.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +19,14 @@ namespace {
 const char *const kLabels[] = { "screenResolutionLabel", "windowedCheckbutton", "qualityLabel",
                                 "graphicsLabel",         "inputLabel",          "doubleclickLabel" };
 
+// The layout's labels, then the input list's column titles, which the code
+// sets.
 void ReportLabels()
 {
     std::string texts;
     for (const char *id : kLabels)
         texts += (texts.empty() ? "" : "|") + LabelText(id);
-    Fact("labels", texts);
+    Fact("labels", texts + "|" + ColumnTitles(View("inputList")));
     Fact("hostDomain", textdomain(nullptr));
 }
 
@@ -74,7 +76,7 @@ Transcript LabelsIn(const char *language, const char *lang = "de_DE.UTF-8")
 }
 
 const char kEnglish[] = "Screen resolution|Windowed|Graphics Quality|Graphics|Input|"
-                        "Double-click an entry to change it.";
+                        "Double-click an entry to change it.|Control|Primary|Secondary";
 const char kFrameLabel[] = "Screen resolution";
 
 // The source of the catalog for `language` (CATALOG_SOURCES: po/).
