@@ -203,8 +203,10 @@ typedef void (*SetupVelquinCallbacksFunc)(
  *    callback's exit, a lost display).  The library's text domain,
  *    "screen-selector", is bound to its catalogs (share/locale of its
  *    prefix, or locale/ beside its file) only where one applies to the
- *    person's language, and is left bound; the host's default domain is
- *    never changed.
+ *    person's language, and is left bound; where none does, it stays where
+ *    it is bound, gettext's /usr/share/locale unless the host bound it,
+ *    which holds the catalogs of an installed screen-selector package.
+ *    The host's default domain is never changed.
  *  - X handlers: the X library's error and I/O handlers are the toolkit's
  *    while the dialog runs; the host's own are back when the call returns,
  *    and before the process ends inside it.
