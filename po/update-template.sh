@@ -1,7 +1,9 @@
 #!/bin/sh
-# Writes the template po/screen-selector.pot afresh from the layout's
-# translatable labels, after a label of the layout changed, under the
-# template's own header below (xgettext alone would write a generic one).
+# Writes the template po/screen-selector.pot afresh from the dialog's
+# texts, the layout's translatable labels and the code's texts marked N_(),
+# after one of them changed, under the template's own header below (xgettext
+# alone would write a generic one, with a creation date that msgmerge then
+# copies into every catalog).
 # The test `catalogs` checks that the template is what this writes.
 #   po/update-template.sh [OUTPUT]       default: po/screen-selector.pot
 set -eu
@@ -11,14 +13,13 @@ new=$(mktemp)
 trap 'rm -f "$new"' EXIT
 {
     cat <<'HEADER'
-# Labels of the screen selector dialog (PlatformDependent/LinuxStandalone/ScreenSelector.ui).
+# Texts of the screen selector dialog: the labels of PlatformDependent/LinuxStandalone/ScreenSelector.ui
+# and the texts of the code beside it.
 #
 #, fuzzy
 msgid ""
 msgstr ""
 "Project-Id-Version: screen-selector\n"
-"Report-Msgid-Bugs-To: \n"
-"POT-Creation-Date: 2026-12-22 21:33+0000\n"
 "PO-Revision-Date: YEAR-MO-DA HO:MI+ZONE\n"
 "Last-Translator: FULL NAME <EMAIL@ADDRESS>\n"
 "Language-Team: LANGUAGE <LL@li.org>\n"
@@ -28,8 +29,11 @@ msgstr ""
 "Content-Transfer-Encoding: 8bit\n"
 
 HEADER
-    # Locations relative to the top folder, as the catalogs have them.
-    (cd "$po/.." && xgettext --no-wrap --add-location=file --omit-header -o - \
-        PlatformDependent/LinuxStandalone/ScreenSelector.ui 2>/dev/null)
+    # Locations relative to the top folder, as the catalogs have them; in
+    # the code, N_() alone marks a text.
+    (cd "$po/.." && xgettext --no-wrap --add-location=file --omit-header --keyword= \
+        --keyword=N_ --add-comments=Translators: -o - \
+        PlatformDependent/LinuxStandalone/ScreenSelector.ui \
+        PlatformDependent/LinuxStandalone/*.cpp 2>/dev/null)
 } >"$new"
 cp "$new" "$output"

@@ -143,6 +143,8 @@ int CursorRow(GtkTreeView *view);
 bool RowVisible(GtkTreeView *view, int row);
 // The text of a label or button by its layout id, or "<not a label>".
 std::string LabelText(const char *id);
+// The titles of a view's columns, joined by "|".
+std::string ColumnTitles(GtkTreeView *view);
 // Whether the widget `id` has the keyboard focus.
 bool HasFocus(const char *id);
 // The picture that the dialog shows as its banner, or as its window's

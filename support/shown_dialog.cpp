@@ -150,6 +150,17 @@ std::string LabelText(const char *id)
     return GTK_IS_LABEL(widget) ? gtk_label_get_text(GTK_LABEL(widget)) : "<not a label>";
 }
 
+std::string ColumnTitles(GtkTreeView *view)
+{
+    std::string titles;
+    GList *columns = gtk_tree_view_get_columns(view);
+    for (GList *l = columns; l; l = l->next)
+        titles += (titles.empty() ? "" : "|") +
+                  std::string(gtk_tree_view_column_get_title(GTK_TREE_VIEW_COLUMN(l->data)));
+    g_list_free(columns);
+    return titles;
+}
+
 bool HasFocus(const char *id)
 {
     return GTK_WIDGET_HAS_FOCUS(Widget(id));

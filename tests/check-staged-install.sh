@@ -6,8 +6,8 @@
 #   a DESTDIR stage of `cmake --install`, through pkg-config with the stage
 #   as its sysroot, and through the README's CMake lines;
 #   the unpacked tarball, through the PKG_CONFIG_PATH that the README gives.
-# A CMake host of the other word size is turned down with a message that
-# names the architecture the stage has.
+# A CMake host of the other word size, in C or C++, is turned down with a
+# message that names the architecture the stage has.
 set -eu
 build=$(cd "$1" && pwd) readme=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 library=$3 multiarch=$4 bits=$5
@@ -48,21 +48,44 @@ staged=$stage$plugindir/libScreenSelector.so
 PKG_CONFIG_SYSROOT_DIR=$stage PKG_CONFIG_LIBDIR=$pcdir Host "$work/stage" "$staged"
 Host "$work/stage-cmake" "$staged" cmake "$stage/usr/local"
 
-# A host of the other word size finds this package's files, and is told why
-# it cannot have them.
+# A host of the other word size, in C or in C++, finds this package's files
+# and is told why it cannot have them, and, in 64 bits, how the project
+# builds a 32-bit host in its own language.
 if [ "$bits" = 32 ]; then other=""; else other=-m32; fi
-mkdir -p "$work/other"
-printf 'cmake_minimum_required(VERSION 3.18)\nproject(OtherHost CXX)\nfind_package(ScreenSelector 1.0 REQUIRED)\n' \
-    >"$work/other/CMakeLists.txt"
-# shellcheck disable=SC2086  # no flags is no word
-if cmake -S "$work/other" -B "$work/other/build" -DCMAKE_PREFIX_PATH="$stage/usr/local" \
-        ${other:+-DCMAKE_CXX_FLAGS=$other} >"$work/other.log" 2>&1; then
-    Fail "a host of the other word size found the $bits-bit package"
+for language in C CXX; do
+    dir=$work/other-$language
+    mkdir -p "$dir"
+    printf 'cmake_minimum_required(VERSION 3.18)\nproject(OtherHost %s)\nfind_package(ScreenSelector 1.0 REQUIRED)\n' \
+        "$language" >"$dir/CMakeLists.txt"
+    # shellcheck disable=SC2086  # no flags is no word
+    if cmake -S "$dir" -B "$dir/build" -DCMAKE_PREFIX_PATH="$stage/usr/local" \
+            ${other:+-DCMAKE_${language}_FLAGS=$other} >"$dir/cmake.log" 2>&1; then
+        Fail "a $language host of the other word size found the $bits-bit package"
+    fi
+    # CMake wraps the message's lines.
+    tr -s ' \n' '  ' <"$dir/cmake.log" >"$dir/message"
+    grep -q "has the ScreenSelector library for $multiarch only" "$dir/message" ||
+        Fail "a $language host of the other word size got: $(cat "$dir/cmake.log")"
+    if [ "$bits" = 32 ]; then
+        grep -q "configured with -DCMAKE_${language}_FLAGS=-m32 " "$dir/message" ||
+            Fail "a 64-bit $language host was not told to use CMAKE_${language}_FLAGS: $(cat "$dir/cmake.log")"
+    fi
+    echo "A $language host of the other word size was told: the stage has the library for $multiarch only"
+done
+
+# A C host that puts -m32 in the C++ flags comes out 64-bit, and is told.
+if [ "$bits" = 64 ]; then
+    dir=$work/c-with-cxx-flags
+    mkdir -p "$dir"
+    printf 'cmake_minimum_required(VERSION 3.18)\nproject(CHost C)\nfind_package(ScreenSelector 1.0 REQUIRED)\n' \
+        >"$dir/CMakeLists.txt"
+    cmake -S "$dir" -B "$dir/build" -DCMAKE_PREFIX_PATH="$stage/usr/local" -DCMAKE_CXX_FLAGS=-m32 \
+        >"$dir/cmake.log" 2>&1 || Fail "a C host with CMAKE_CXX_FLAGS=-m32: $(cat "$dir/cmake.log")"
+    tr -s ' \n' '  ' <"$dir/cmake.log" |
+        grep -q "CMAKE_CXX_FLAGS has -m32, but this project does not use CXX" ||
+        Fail "a C host with CMAKE_CXX_FLAGS=-m32 was not warned: $(cat "$dir/cmake.log")"
+    echo "A C host with -m32 in CMAKE_CXX_FLAGS was warned that it builds 64-bit code"
 fi
-# CMake wraps the message's lines.
-tr -s ' \n' '  ' <"$work/other.log" | grep -q "has the ScreenSelector library for $multiarch only" ||
-    Fail "a host of the other word size got: $(cat "$work/other.log")"
-echo "A host of the other word size was told: the stage has the library for $multiarch only"
 
 # The tarball, unpacked elsewhere.
 (cd "$build" && cpack -G TGZ -B "$work/tarball") >"$work/cpack.log" 2>&1 ||

@@ -155,13 +155,7 @@ TEST(InputTab, TheLongestNameShowsWholeAndAnUnendedTextIsCutAtTheBuffersEnd)
 TEST(InputTab, TheListHasAHeaderRowAndHorizontalGridLines)
 {
     Transcript run = InputDialog([] { host.axes = kSixAxes; }, [] {
-        std::string titles;
-        GList *columns = gtk_tree_view_get_columns(InputList());
-        for (GList *l = columns; l; l = l->next)
-            titles += (titles.empty() ? "" : "|") +
-                      std::string(gtk_tree_view_column_get_title(GTK_TREE_VIEW_COLUMN(l->data)));
-        g_list_free(columns);
-        Fact("titles", titles);
+        Fact("titles", ColumnTitles(InputList()));
         Fact("headers", gtk_tree_view_get_headers_visible(InputList()) ? "shown" : "hidden");
         Fact("grid", gtk_tree_view_get_grid_lines(InputList()) == GTK_TREE_VIEW_GRID_LINES_HORIZONTAL
                          ? "horizontal"

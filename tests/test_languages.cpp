@@ -1,7 +1,7 @@
-// The labels in the player's language: every catalog that po/LINGUAS lists
-// for its language, with the texts of its po/LANG.po; the host's own text
-// domain left alone, and an installed library finding the installed
-// catalogs.
+// The labels and column titles in the player's language: every catalog
+// that po/LINGUAS lists for its language, with the texts of its po/LANG.po;
+// the host's own text domain left alone, and an installed library finding
+// the installed catalogs.
 #include "rig.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <libintl.h>
 #include <locale.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -19,12 +20,14 @@ namespace {
 const char *const kLabels[] = { "screenResolutionLabel", "windowedCheckbutton", "qualityLabel",
                                 "graphicsLabel",         "inputLabel",          "doubleclickLabel" };
 
+// The layout's labels, then the input list's column titles, which the code
+// sets.
 void ReportLabels()
 {
     std::string texts;
     for (const char *id : kLabels)
         texts += (texts.empty() ? "" : "|") + LabelText(id);
-    Fact("labels", texts);
+    Fact("labels", texts + "|" + ColumnTitles(View("inputList")));
     Fact("hostDomain", textdomain(nullptr));
 }
 
@@ -74,7 +77,7 @@ Transcript LabelsIn(const char *language, const char *lang = "de_DE.UTF-8")
 }
 
 const char kEnglish[] = "Screen resolution|Windowed|Graphics Quality|Graphics|Input|"
-                        "Double-click an entry to change it.";
+                        "Double-click an entry to change it.|Control|Primary|Secondary";
 const char kFrameLabel[] = "Screen resolution";
 
 // The source of the catalog for `language` (CATALOG_SOURCES: po/).
@@ -228,23 +231,41 @@ std::string CopyFile(const std::string &from, const std::string &to)
 }
 
 enum Where { kNowhere, kInstalled, kBesideWithOthersInstalled };
+// Where gettext looks for the domain when the library finds no catalog of
+// its own: in its own folder as this machine has it, or in a folder that
+// the host bound the domain to, empty or with the German catalog.
+enum GettextLooks { kInMachinesFolder, kInEmptyFolder, kInFolderWithCatalog };
 
 struct InstallCase {
     const char *what;
     Where catalog;         // where the German catalog is
+    GettextLooks gettext;
     const char *language;  // whose labels are shown, or null for English
 };
 
+// Whether gettext's own folder for the library's domain has its German
+// catalog: a machine with the package installed has it.
+bool MachineHasGermanCatalog()
+{
+    const std::string folder = bindtextdomain("screen-selector", nullptr);
+    return access((folder + "/de/LC_MESSAGES/screen-selector.mo").c_str(), F_OK) == 0;
+}
+
 const std::vector<InstallCase> kInstalls = {
-    { "catalog installed", kInstalled, "de" },
-    { "no catalog installed", kNowhere, nullptr },
-    { "catalog beside, others installed", kBesideWithOthersInstalled, "de" },
+    { "catalog installed", kInstalled, kInMachinesFolder, "de" },
+    { "no catalog installed, none where gettext looks", kNowhere, kInEmptyFolder, nullptr },
+    { "no catalog installed, one where gettext looks", kNowhere, kInFolderWithCatalog, "de" },
+    { "no catalog installed, gettext's folder as this machine has it", kNowhere,
+      kInMachinesFolder, MachineHasGermanCatalog() ? "de" : nullptr },
+    { "catalog beside, others installed", kBesideWithOthersInstalled, kInMachinesFolder, "de" },
 };
 
 // Installed, the library finds its catalogs in share/locale of its prefix,
 // relative to its own file, wherever the prefix is; shipped in a game's
 // folder, in locale/ beside it, even where the prefix's share/locale holds
-// other programs' catalogs.
+// other programs' catalogs.  Where it finds none, gettext looks in its own
+// folder for the domain: the machine's (which may hold an installed copy),
+// or the one that the host bound it to.
 class InstalledLibrary : public ::testing::TestWithParam<InstallCase> {};
 
 TEST_P(InstalledLibrary, FindsTheInstalledCatalogs)
@@ -262,8 +283,15 @@ TEST_P(InstalledLibrary, FindsTheInstalledCatalogs)
         CopyFile(catalog, installed + "another-program.mo");
         CopyFile(catalog, libdir + "/locale/de/LC_MESSAGES/screen-selector.mo");
     }
-    Transcript run = RunChild([&library] {
+    std::string gettextFolder;
+    if (c.gettext != kInMachinesFolder)
+        gettextFolder = std::string(prefix) + "/gettext";
+    if (c.gettext == kInFolderWithCatalog)
+        CopyFile(catalog, gettextFolder + "/de/LC_MESSAGES/screen-selector.mo");
+    Transcript run = RunChild([&library, &gettextFolder] {
         InLanguage("de_DE.UTF-8", "de");
+        if (!gettextFolder.empty())
+            bindtextdomain("screen-selector", gettextFolder.c_str());
         UseTypicalHost();
         ReportLabelsAndOk(OpenLibraryFile(library.c_str()));
     });

@@ -88,7 +88,16 @@ typedef void (*VelquinGetAxisDescriptionFunc)(int32_t index, char *name,
 /* Lets the user rebind axis `index` (the row's position, which may be one
  * past the last axis for no row at all); `secondary` is true for an
  * activation in the "Secondary" column.  Returns true when the binding
- * changed.  It may run a main loop of its own (a rebinding window). */
+ * changed.  It may run a main loop of its own (a rebinding window).
+ *
+ * Capturing a key or a button, as the sample player (demo/) does: create
+ * a modal GtkWindow transient for the dialog, connect its "key-press-event"
+ * and "button-press-event" to handlers that note the key's name
+ * (gdk_keyval_name) or the button's number and call gtk_main_quit(), show
+ * it, run gtk_main() and destroy the window; Escape, or closing it, leaves
+ * the binding as it was.  GTK+ 2 is loaded and started in the process by
+ * then: a host that links no toolkit links gtk+-2.0 for these calls (the
+ * same library, loaded once). */
 typedef VelquinBool (*VelquinConfigureAxisFunc)(int32_t index,
                                                VelquinBool secondary);
 /* The host's resolutions, once per dialog; the list is read in place and
@@ -130,6 +139,15 @@ void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
                            VelquinGetQualityLevelsFunc getQualityLevels,
                            VelquinGetSelectedQualityLevelFunc getSelectedQualityLevel,
                            VelquinSetSelectedQualityLevelFunc setSelectedQualityLevel);
+/* Its type, for the host's dlsym. */
+typedef void (*SetupVelquinCallbacksFunc)(
+    VelquinGetAxisDescriptionFunc getAxisDescription, VelquinConfigureAxisFunc configureAxis,
+    VelquinGetResolutionsFunc getResolutions,
+    VelquinGetSelectedResolutionFunc getSelectedResolution,
+    VelquinSetSelectedResolutionFunc setSelectedResolution,
+    VelquinGetQualityLevelsFunc getQualityLevels,
+    VelquinGetSelectedQualityLevelFunc getSelectedQualityLevel,
+    VelquinSetSelectedQualityLevelFunc setSelectedQualityLevel);
 
 /* Shows the dialog and runs it, in a window that fits the monitor's work
  * area: where a large font makes the pages wider or taller than the
@@ -185,8 +203,10 @@ void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
  *    callback's exit, a lost display).  The library's text domain,
  *    "screen-selector", is bound to its catalogs (share/locale of its
  *    prefix, or locale/ beside its file) only where one applies to the
- *    person's language, and is left bound; the host's default domain is
- *    never changed.
+ *    person's language, and is left bound; where none does, it stays where
+ *    it is bound, gettext's /usr/share/locale unless the host bound it,
+ *    which holds the catalogs of an installed screen-selector package.
+ *    The host's default domain is never changed.
  *  - X handlers: the X library's error and I/O handlers are the toolkit's
  *    while the dialog runs; the host's own are back when the call returns,
  *    and before the process ends inside it.
@@ -212,6 +232,10 @@ void SetupVelquinCallbacks(VelquinGetAxisDescriptionFunc getAxisDescription,
 VelquinBool LoadScreenSelectorWindow(void *module, const VelquinString *title,
                                      const VelquinString *iconPath,
                                      const VelquinString *bannerPath);
+/* Its type, for the host's dlsym. */
+typedef VelquinBool (*LoadScreenSelectorWindowFunc)(void *module, const VelquinString *title,
+                                                    const VelquinString *iconPath,
+                                                    const VelquinString *bannerPath);
 
 /* The dialog's layout (a GtkBuilder description), read at every
  * LoadScreenSelectorWindow.  A host may point it at a text of its own.  The

@@ -9,6 +9,7 @@
 #include "ScreenSelectorBuilder.h"
 #include "ScreenSelectorHost.h"
 #include "ScreenSelectorLists.h"
+#include "ScreenSelectorTranslations.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -79,11 +80,13 @@ typedef struct {
 static void
 SetupInputList(const DialogPage *page)
 {
-    static const char *const titles[AXIS_TEXTS] = { "Control", "Primary", "Secondary" };
+    /* Translators: column titles over a game control's name, its primary and secondary key. */
+    static const char *const titles[AXIS_TEXTS] = { N_("Control"), N_("Primary"),
+                                                    N_("Secondary") };
     GtkTreeView *view = PageView(page);
 
     for (int c = 0; c < AXIS_TEXTS; c++)
-        AppendTextColumn(view, titles[c], c);
+        AppendTextColumn(view, LibraryText(titles[c]), c);
     listColumns = gtk_tree_view_get_columns(view);
 }
 

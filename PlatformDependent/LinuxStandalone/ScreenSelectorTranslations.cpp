@@ -1,7 +1,8 @@
 /*
  * ScreenSelectorTranslations.cpp: the library's own text domain, bound to
  * the catalogs that go with the library's file, and only where one of them,
- * or one of the host's default domain, applies to the person's language.
+ * or one of the host's default domain, applies to the person's language;
+ * the code's own texts translated through it.
  */
 #include "ScreenSelectorTranslations.h"
 
@@ -173,6 +174,9 @@ FindCatalogs(const GPtrArray *names)
     return found;
 }
 
+/* The domain of the dialog being built, as LibraryTextDomain found it. */
+static const char *dialogDomain;
+
 const char *
 LibraryTextDomain(void)
 {
@@ -189,5 +193,12 @@ LibraryTextDomain(void)
     }
     g_ptr_array_free(names, TRUE);
     g_free(catalogs);
+    dialogDomain = domain;
     return domain;
+}
+
+const char *
+LibraryText(const char *text)
+{
+    return dialogDomain ? dgettext(dialogDomain, text) : text;
 }

@@ -4,12 +4,21 @@
 #ifndef SCREEN_SELECTOR_TRANSLATIONS_H
 #define SCREEN_SELECTOR_TRANSLATIONS_H
 
-/* The layout's labels in the person's language; the stock buttons follow
- * it already through the toolkit's own catalogs.  The library's domain,
- * bound to its catalogs, where one of its catalogs or of the host's default
- * domain applies to the person's language; null elsewhere (C and English
- * locales), where gettext would give every text back as it is and a bound
- * domain would only make each of the process's gettext calls dearer. */
+/* The layout's labels and the code's few texts in the person's language;
+ * the stock buttons follow it already through the toolkit's own catalogs.
+ * The library's domain, bound to its catalogs, where one of its catalogs or
+ * of the host's default domain applies to the person's language; null
+ * elsewhere (C and English locales), where gettext would give every text
+ * back as it is and a bound domain would only make each of the process's
+ * gettext calls dearer. */
 const char *LibraryTextDomain(void);
+/* `text` of the code in the person's language, through the domain that
+ * the last LibraryTextDomain bound; as it is where that bound none. */
+const char *LibraryText(const char *text);
+
+/* Marks a text of the code for the catalogs' template
+ * (po/update-template.sh); it is translated where it is used, with
+ * LibraryText. */
+#define N_(text) text
 
 #endif /* SCREEN_SELECTOR_TRANSLATIONS_H */
