@@ -4,7 +4,10 @@
  */
 #include "ScreenSelectorHost.h"
 
+#include <pthread.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <cxxabi.h>
@@ -126,20 +129,39 @@ KeepHostException(void)
 /* A slot that may be called: none once a callback has thrown. */
 #define LIVE_SLOT(slot) (hostException ? NULL : LOAD_SLOT(slot))
 
+/* A callback that enabled its thread's cancellation and acted on a cancel
+ * would unwind the thread through the toolkit's frames, and leave its
+ * signal emissions and main loop on a stack that is gone; the unwinding
+ * cannot be stopped either (a catch that does not rethrow aborts).  The
+ * process ends instead, as on a lost display, its exit handlers run. */
+static void G_GNUC_NORETURN
+EndCancelledCall(void)
+{
+    int state;
+
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
+    puts("A host callback acted on the cancellation of its thread, which the dialog cannot "
+         "survive; the process ends");
+    exit(1);
+}
+
 /* Runs `call` in the host's locale; if it throws, keeps the exception and
- * runs `failed` instead of what comes after the call.  A thread's
- * cancellation is not the host's exception and goes on. */
+ * runs `failed` instead of what comes after the call.  Cancellation stays
+ * disabled for the call: a callback that enables it has it disabled again
+ * once it returns, so that the dialog's loop never acts on a cancel. */
 #define CALL_HOST(call, failed)                                                    \
     do {                                                                           \
         locale_t dialogLocale_ = callLocale ? uselocale(callLocale) : (locale_t) 0; \
+        int cancelState_;                                                          \
         try {                                                                      \
             call;                                                                  \
         } catch (abi::__forced_unwind &) {                                         \
-            throw;                                                                 \
+            EndCancelledCall();                                                    \
         } catch (...) {                                                            \
             KeepHostException();                                                   \
             failed;                                                                \
         }                                                                          \
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState_);             \
         if (dialogLocale_)                                                         \
             uselocale(dialogLocale_);                                              \
     } while (0)
