@@ -1029,9 +1029,10 @@ const std::vector<GuestRow> &Rows()
           WorkerCancelled(OnCancel::CallbackActs),
           [](const Transcript &run) {
               ExpectExit(run, 1);
-              EXPECT_EQ(run.output, WithPreloaded({ "A host callback acted on the cancellation of "
-                                                    "its thread, which the dialog cannot "
-                                                    "survive; the process ends" }));
+              EXPECT_EQ(run.output, WithPreloaded({ "A host callback ended its thread "
+                                                    "(pthread_exit, or a cancel acted on), "
+                                                    "which the dialog cannot survive; the "
+                                                    "process ends" }));
               EXPECT_EQ(run.Fact("exitLocale"), "C");
               EXPECT_EQ(run.Fact("hostXHandlers"), "1");
               EXPECT_FALSE(run.HasFact("workerCancelled"));
