@@ -1,8 +1,9 @@
 // The library is a guest in the host's process: one row for each way in
 // which a real player's process differs from a test's (its locale, its X
-// handlers, GTK+ 3 in it, setgid, threads, closed standard files, fork,
-// C++ exceptions, a second copy of the library, a large font on a small
-// screen).  Each row runs its host in a child and checks that the process
+// handlers and connection, GTK+ 3 in it, setgid, threads, closed standard
+// files, fork, C++ exceptions, a second copy of the library, a large font
+// on a small screen, SIGPIPE, a launcher's startup id, a host's main loop,
+// thread cancellation, few free descriptors).  Each row runs its host in a child and checks that the process
 // is left as the host had it, or that the call says why it cannot run.
 #include "loader.h"
 #include "rig.h"
@@ -12,10 +13,12 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,9 +45,13 @@ void PersonSpeaksGerman()
     unsetenv("LANGUAGE");
 }
 
-// The host's own X handlers, as an SDL-style player installs them.
+// The host's own X handlers, as an SDL-style player installs them; they
+// may run on any of the host's threads.
+int hostXErrors;
+
 int HostXError(Display *, XErrorEvent *event)
 {
+    __atomic_add_fetch(&hostXErrors, 1, __ATOMIC_RELAXED);
     printf("#hostXError=%d\n", event->error_code);
     fflush(stdout);
     return 0;
@@ -75,23 +82,86 @@ void ReportXHandlers()
     fflush(stdout);
 }
 
+// The host's SIGPIPE: a handler of its own (SA_SIGINFO and SA_RESTART,
+// with SIGUSR1 blocked while it runs), or the default.
+volatile sig_atomic_t hostSigpipes;
+
+void HostSigpipe(int, siginfo_t *, void *)
+{
+    hostSigpipes = hostSigpipes + 1;
+}
+
+void InstallHostSigpipe(bool own)
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = SIG_DFL;
+    if (own) {
+        action.sa_sigaction = HostSigpipe;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigaddset(&action.sa_mask, SIGUSR1);
+    }
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
+// SIGPIPE as it is now: "host" for the host's own handler, flags and mask
+// whole, else "default", "ignored" or "other".
+std::string SigpipeDisposition()
+{
+    struct sigaction now;
+    sigaction(SIGPIPE, nullptr, &now);
+    if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL)
+        return "default";
+    if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN)
+        return "ignored";
+    int flags = SA_SIGINFO | SA_RESTART;
+    bool host = now.sa_sigaction == HostSigpipe && (now.sa_flags & flags) == flags &&
+                sigismember(&now.sa_mask, SIGUSR1) == 1;
+    return host ? "host" : "other";
+}
+
+// The launcher's startup notification id, as a desktop's launcher sets it.
+const char startupId[] = "launcher-4242-game_TIME123";
+
+std::string StartupId()
+{
+    const char *id = getenv("DESKTOP_STARTUP_ID");
+    return id ? id : "<unset>";
+}
+
 // What the host's exit handlers see when the process ends inside the call.
 void ReportAtExit()
 {
     ReportNumbers("exit");
     ReportXHandlers();
+    Fact("exitSigpipe", SigpipeDisposition());
+    Fact("exitStartupId", StartupId());
+    fflush(stdout);
+}
+
+// A BadWindow on a connection of the host's, from whichever thread.
+void ProvokeBadWindow(Display *display)
+{
+    XMapWindow(display, (Window) 0x1fffffff);
+    XSync(display, False);
+}
+
+Display *OpenHostConnection()
+{
+    Display *own = XOpenDisplay(nullptr);
+    if (!own)
+        Fact("error", "no connection of the host's own");
+    return own;
 }
 
 // A BadWindow on the host's own connection, which its handler must get.
 void ProvokeBadWindowOnOwnConnection()
 {
-    Display *own = XOpenDisplay(nullptr);
-    if (!own) {
-        Fact("error", "no connection of the host's own");
+    Display *own = OpenHostConnection();
+    if (!own)
         return;
-    }
-    XMapWindow(own, (Window) 0x1fffffff);
-    XSync(own, False);
+    ProvokeBadWindow(own);
     XCloseDisplay(own);
 }
 
@@ -304,6 +374,261 @@ std::string OnScreen(GtkWidget *widget)
                : "0";
 }
 
+// ---- An SDL-style host's own X connection ------------------------------------
+
+Display *hostDisplay;        // opened by the host before the call
+const char *provokeIn = "";  // the callback that makes an X error on it
+bool cutConnection;          // an I/O error there instead of a BadWindow
+
+void ProvokeIn(const char *callback)
+{
+    if (strcmp(provokeIn, callback) != 0)
+        return;
+    Fact("provokedIn", callback);
+    fflush(stdout);
+    if (cutConnection) {
+        shutdown(ConnectionNumber(hostDisplay), SHUT_RDWR);
+        XSync(hostDisplay, False);
+    } else {
+        ProvokeBadWindow(hostDisplay);
+    }
+}
+
+void SetResolutionProvoking(int32_t width, int32_t height, VelquinBool windowed)
+{
+    ProvokeIn("SetSelectedResolution");  // as when it applies the new mode
+    fixed_host::SetSelectedResolution(width, height, windowed);
+}
+
+int32_t SelectedQualityProvoking()
+{
+    ProvokeIn("GetSelectedQualityLevel");
+    return fixed_host::GetSelectedQualityLevel();
+}
+
+// The fixed host's dialog, with `callback` making an X error (or, `cut`,
+// an I/O error) on the host's own connection; OK once the window is
+// mapped.
+std::function<void()> HostConnectionErrorIn(const char *callback, bool cut)
+{
+    return [callback, cut] {
+        provokeIn = callback;
+        cutConnection = cut;
+        hostDisplay = OpenHostConnection();
+        InstallHostXHandlers();
+        Library lib = OpenLibrary();
+        lib.setup(fixed_host::GetAxisDescription, fixed_host::ConfigureAxis,
+                  fixed_host::GetResolutions, fixed_host::GetSelectedResolution,
+                  SetResolutionProvoking, fixed_host::GetQualityLevels, SelectedQualityProvoking,
+                  fixed_host::SetSelectedQualityLevel);
+        RunScript({ [] {
+                       GtkWidget *window = Widget("screenSelectorWindow");
+                       return window && gtk_widget_get_mapped(window);
+                   },
+                    Do([] { Click("playButton"); }) });
+        OpenDialog(lib);
+        ReportXHandlers();
+    };
+}
+
+// ---- Host threads -----------------------------------------------------------
+
+sem_t dialogShown, hostThreadDone;
+
+// Steps that let the host's other thread go once the dialog is drawn, and
+// wait until it posts `done`.
+std::vector<Step> LetHostThreadGo(sem_t *done)
+{
+    return { WaitForDialog(), Do([] { sem_post(&dialogShown); }),
+             [done] { return sem_trywait(done) == 0; } };
+}
+
+// The SDL-style host's own thread makes X errors on its connection while
+// the dialog is open.
+const int threadXErrors = 50;
+
+void *MakeXErrorsWhileDialogShown(void *)
+{
+    sem_wait(&dialogShown);
+    for (int i = 0; i < threadXErrors; i++)
+        ProvokeBadWindow(hostDisplay);
+    sem_post(&hostThreadDone);
+    return nullptr;
+}
+
+void XErrorsFromHostThread()
+{
+    XInitThreads();
+    hostDisplay = OpenHostConnection();
+    InstallHostXHandlers();
+    UseTypicalHost();
+    Library lib = OpenLibrary();
+    RegisterHost(lib);
+    sem_init(&dialogShown, 0, 0);
+    sem_init(&hostThreadDone, 0, 0);
+    pthread_t thread;
+    pthread_create(&thread, nullptr, MakeXErrorsWhileDialogShown, nullptr);
+    std::vector<Step> steps = LetHostThreadGo(&hostThreadDone);
+    steps.push_back(Do([] { Click("playButton"); }));
+    RunScript(steps);
+    OpenDialog(lib);
+    pthread_join(thread, nullptr);
+    Fact("hostXErrors", std::to_string(__atomic_load_n(&hostXErrors, __ATOMIC_RELAXED)));
+    ReportXHandlers();
+}
+
+// An audio or GIO helper of the host's runs a loop on the default main
+// context when the dialog is asked for; once it ends, a dialog can run.
+GMainLoop *hostLoop;
+sem_t hostLoopRunning;
+
+void *RunHostLoop(void *)
+{
+    g_main_loop_run(hostLoop);
+    return nullptr;
+}
+
+void MainLoopOnHostThread()
+{
+    UseTypicalHost();
+    Library lib = OpenLibrary();
+    RegisterHost(lib);
+    hostLoop = g_main_loop_new(nullptr, FALSE);
+    sem_init(&hostLoopRunning, 0, 0);
+    g_idle_add([](gpointer) -> gboolean {
+        sem_post(&hostLoopRunning);
+        return FALSE;
+    }, nullptr);
+    pthread_t thread;
+    pthread_create(&thread, nullptr, RunHostLoop, nullptr);
+    sem_wait(&hostLoopRunning);
+    OpenDialog(lib);
+    g_main_loop_quit(hostLoop);
+    pthread_join(thread, nullptr);
+    ShowDialogThenOK(lib, 0, {});
+}
+
+// ---- A worker's dialog, cancelled while it is open --------------------------
+
+// What the host's ConfigureAxis does with the thread's cancellation, for
+// an activation after the cancel: nothing (and no activation), enables it
+// and returns, or enables it and acts on the cancel.
+enum class OnCancel { Nothing, CallbackEnables, CallbackActs };
+
+Library workerLib;
+sem_t workerCancelled;
+bool workerResult;
+
+void *DialogOnWorker(void *)
+{
+    VelquinString title{ "Worker" }, none{ "" };
+    workerResult = workerLib.load(workerLib.handle, &title, &none, &none);
+    pthread_testcancel();  // the launcher's next cancellation point
+    return nullptr;
+}
+
+// A launcher runs the German person's dialog on a worker thread and
+// cancels it once the dialog is drawn; then OK (after an activation, for
+// the callback modes).  The main thread then reports and asks for a
+// dialog of its own.
+std::function<void()> WorkerCancelled(OnCancel mode)
+{
+    return [mode] {
+        static OnCancel onCancel;
+        onCancel = mode;
+        PersonSpeaksGerman();
+        UseTypicalHost();
+        InstallHostXHandlers();
+        atexit(ReportAtExit);
+        host.configureAxis = [](int32_t, VelquinBool) -> VelquinBool {
+            int state;
+            pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &state);
+            if (onCancel == OnCancel::CallbackActs)
+                pthread_testcancel();
+            return 0;
+        };
+        workerLib = OpenLibrary();
+        RegisterHost(workerLib);
+        sem_init(&dialogShown, 0, 0);
+        sem_init(&workerCancelled, 0, 0);
+        std::vector<Step> steps = LetHostThreadGo(&workerCancelled);
+        if (mode != OnCancel::Nothing)
+            steps.push_back(Do([] { ActivateRow("inputList", 0, 0); }));
+        steps.push_back(Do([] { Click("playButton"); }));
+        RunScript(steps);
+        pthread_t worker;
+        void *end = nullptr;
+        pthread_create(&worker, nullptr, DialogOnWorker, nullptr);
+        sem_wait(&dialogShown);
+        pthread_cancel(worker);
+        sem_post(&workerCancelled);
+        pthread_join(worker, &end);
+        Fact("workerCancelled", end == PTHREAD_CANCELED ? "1" : "0");
+        Fact("workerResult", workerResult ? "1" : "0");
+        Fact("windowLeft", DialogXid() && XWindowExists(DialogXid()) ? "1" : "0");
+        ReportNumbers("after");
+        ShowDialogThenOK(workerLib, 0, {});
+    };
+}
+
+// ---- Few free descriptors ---------------------------------------------------
+
+rlim_t hostDescriptorLimit;
+
+// Leaves exactly `count` descriptors free: the gaps below the highest open
+// one filled, the soft limit just above it.
+void LeaveFreeDescriptors(int count)
+{
+    int top = 0;
+    for (int fd = 0; fd < 1024; fd++)
+        if (fcntl(fd, F_GETFD) != -1)
+            top = fd;
+    for (int fd = 0; fd < top; fd++)
+        if (fcntl(fd, F_GETFD) == -1)
+            open("/dev/null", O_RDONLY);  // the lowest free one: this gap
+    struct rlimit limit;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    hostDescriptorLimit = limit.rlim_cur;
+    limit.rlim_cur = top + 1 + count;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void RestoreDescriptorLimit()
+{
+    struct rlimit limit;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = hostDescriptorLimit;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// A call with `count` free descriptors; `dialog` shows one and presses OK,
+// else the call is expected to be refused.
+void CallWithFreeDescriptors(const Library &lib, int count, bool dialog)
+{
+    if (dialog)
+        RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
+    LeaveFreeDescriptors(count);
+    OpenDialog(lib);
+    RestoreDescriptorLimit();
+}
+
+// The first call with `count` free descriptors, in a process whose
+// default main context the toolkit would make; then, for `thenWithContext`,
+// one with that many free once the host has made the context.
+std::function<void()> FirstCallWithFreeDescriptors(int count, int thenWithContext = -1)
+{
+    return [count, thenWithContext] {
+        UseTypicalHost();
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        CallWithFreeDescriptors(lib, count, false);
+        if (thenWithContext >= 0)
+            CallWithFreeDescriptors(lib, thenWithContext, true);  // its script makes the context
+    };
+}
+
+const std::string fewDescriptorsLine = "Cannot show the dialog: too few free file descriptors ";
+
 // ---- The table --------------------------------------------------------------
 
 struct GuestRow {
@@ -329,6 +654,8 @@ std::function<void()> EndedInsideTheCall(void (*ending)(const Library &))
         PersonSpeaksGerman();
         UseTypicalHost();
         InstallHostXHandlers();
+        InstallHostSigpipe(true);
+        setenv("DESKTOP_STARTUP_ID", startupId, 1);
         atexit(ReportAtExit);
         static Library lib;
         static void (*end)(const Library &);
@@ -354,6 +681,41 @@ void ExpectHostsStateAtExit(const Transcript &run, int status)
     EXPECT_EQ(run.Fact("exitNumber"), "1.5");
     EXPECT_EQ(run.Fact("exitLocale"), "C");
     EXPECT_EQ(run.Fact("hostXHandlers"), "1");
+    EXPECT_EQ(run.Fact("exitSigpipe"), "host");
+    EXPECT_EQ(run.Fact("exitStartupId"), startupId);
+}
+
+// The host's handler got the BadWindow made inside `callback`, and the
+// dialog went on to OK.
+void ExpectHostGotBadWindow(const Transcript &run, const char *callback)
+{
+    ExpectExit(run, 0);
+    EXPECT_EQ(run.Fact("provokedIn"), callback);
+    EXPECT_EQ(run.Fact("hostXError"), std::to_string(BadWindow));
+    EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+    EXPECT_EQ(run.Fact("hostXHandlers"), "1");
+}
+
+// The cancelled worker's call ran to OK and returned true; the cancel then
+// ended the thread, nothing of the dialog left, and the main thread's own
+// dialog ran.
+void ExpectCancelAfterTheCall(const Transcript &run)
+{
+    ExpectExit(run, 0);
+    EXPECT_EQ(run.Fact("workerResult"), "1");
+    EXPECT_EQ(run.Fact("workerCancelled"), "1");
+    EXPECT_EQ(run.CallsOf("SetSelectedResolution").size(), 2u);
+    EXPECT_EQ(run.Fact("windowLeft"), "0");
+    EXPECT_EQ(run.Fact("afterLocale"), "C");
+    EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });  // the main thread's
+}
+
+// `line`, then a dialog's start-up lines.
+Lines ThenPreloaded(const std::string &line)
+{
+    Lines lines = { line };
+    lines.insert(lines.end(), PreloadedTypeLines().begin(), PreloadedTypeLines().end());
+    return lines;
 }
 
 const std::vector<GuestRow> &Rows()
@@ -572,6 +934,139 @@ const std::vector<GuestRow> &Rows()
               EXPECT_LE(atoi(run.Fact("windowWidth").c_str()), 800);
               EXPECT_EQ(run.Fact("okOnScreen"), "1");
               EXPECT_EQ(run.Fact("cancelOnScreen"), "1");
+          } },
+        // An SDL-style host's own X connection: its errors go to its own
+        // handlers, inside callbacks and from its own threads.
+        { "a BadWindow on the host's own connection inside SetSelectedResolution",
+          HostConnectionErrorIn("SetSelectedResolution", false),
+          [](const Transcript &run) { ExpectHostGotBadWindow(run, "SetSelectedResolution"); } },
+        { "a BadWindow on the host's own connection inside GetSelectedQualityLevel",
+          HostConnectionErrorIn("GetSelectedQualityLevel", false),
+          [](const Transcript &run) { ExpectHostGotBadWindow(run, "GetSelectedQualityLevel"); } },
+        { "the host's own connection lost inside SetSelectedResolution",
+          HostConnectionErrorIn("SetSelectedResolution", true),
+          [](const Transcript &run) {
+              ExpectExit(run, 7);  // the end that the host's own I/O handler makes
+              EXPECT_EQ(run.Fact("provokedIn"), "SetSelectedResolution");
+              EXPECT_EQ(run.Fact("hostXIOError"), "1");
+          } },
+        { "X errors from the host's own thread while the dialog is open",
+          [] { XErrorsFromHostThread(); },
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+              EXPECT_EQ(run.Fact("hostXErrors"), std::to_string(threadXErrors));
+              EXPECT_EQ(run.Fact("hostXHandlers"), "1");
+          } },
+        // A host thread's loop on the default main context would dispatch
+        // the dialog's events: refused until it ends.
+        { "a host thread runs the default main context", [] { MainLoopOnHostThread(); },
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.CallsOf("Result"), Lines({ "0", "1" }));
+              EXPECT_EQ(run.output, ThenPreloaded("Cannot show the dialog: another thread runs "
+                                                  "GLib's default main context, where the "
+                                                  "dialog's events would be handled"));
+          } },
+        // SIGPIPE and the launcher's startup id, which the toolkit's start
+        // changes, as the host had them.
+        { "a host's own SIGPIPE handler, two dialogs",
+          [] {
+              InstallHostSigpipe(true);
+              UseTypicalHost();
+              Library lib = OpenLibrary();
+              RegisterHost(lib);
+              ShowDialogThenOK(lib, 0, {});
+              ShowDialogThenOK(lib, 0, {});
+              Fact("sigpipe", SigpipeDisposition());
+              raise(SIGPIPE);
+              Fact("hostSigpipes", std::to_string(hostSigpipes));
+          },
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.CallsOf("Result"), Lines({ "1", "1" }));
+              EXPECT_EQ(run.Fact("sigpipe"), "host");
+              EXPECT_EQ(run.Fact("hostSigpipes"), "1");
+          } },
+        { "the default SIGPIPE",
+          [] {
+              InstallHostSigpipe(false);
+              UseTypicalHost();
+              Library lib = OpenLibrary();
+              RegisterHost(lib);
+              ShowDialogThenOK(lib, 0, {});
+              Fact("sigpipe", SigpipeDisposition());
+          },
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+              EXPECT_EQ(run.Fact("sigpipe"), "default");
+          } },
+        { "a launcher's DESKTOP_STARTUP_ID",
+          [] {
+              setenv("DESKTOP_STARTUP_ID", startupId, 1);
+              UseTypicalHost();
+              Library lib = OpenLibrary();
+              RegisterHost(lib);
+              ShowDialogThenOK(lib, 0, {});
+              Fact("startupId", StartupId());
+          },
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+              EXPECT_EQ(run.Fact("startupId"), startupId);
+          } },
+        // A cancel of the dialog's thread acts once the call has returned.
+        { "a worker's dialog cancelled while it is open", WorkerCancelled(OnCancel::Nothing),
+          ExpectCancelAfterTheCall },
+        { "a worker's dialog cancelled, and a callback that enables cancellation",
+          WorkerCancelled(OnCancel::CallbackEnables),
+          [](const Transcript &run) {
+              ExpectCancelAfterTheCall(run);
+              EXPECT_EQ(run.CallsOf("ConfigureAxis"), Lines{ "0 0" });
+          } },
+        { "a worker's dialog cancelled, and a callback that acts on the cancel",
+          WorkerCancelled(OnCancel::CallbackActs),
+          [](const Transcript &run) {
+              ExpectExit(run, 1);
+              EXPECT_EQ(run.output, WithPreloaded({ "A host callback ended its thread "
+                                                    "(pthread_exit, or a cancel acted on), "
+                                                    "which the dialog cannot survive; the "
+                                                    "process ends" }));
+              EXPECT_EQ(run.Fact("exitLocale"), "C");
+              EXPECT_EQ(run.Fact("hostXHandlers"), "1");
+              EXPECT_FALSE(run.HasFact("workerCancelled"));
+          } },
+        // Few free descriptors: refused before the toolkit starts, which
+        // needs three besides the main context's wakeup, or one later.
+        { "one free descriptor, then three once the host made the main context",
+          FirstCallWithFreeDescriptors(1, 3),
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.CallsOf("Result"), Lines({ "0", "1" }));
+              EXPECT_EQ(run.output, ThenPreloaded(fewDescriptorsLine + "(1; the toolkit needs 3)"));
+          } },
+        { "no free descriptor", FirstCallWithFreeDescriptors(0),
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.CallsOf("Result"), Lines{ "0" });
+              EXPECT_EQ(run.output, Lines{ fewDescriptorsLine + "(0; the toolkit needs 3)" });
+          } },
+        { "after a dialog, none free is refused and one is served",
+          [] {
+              UseTypicalHost();
+              Library lib = OpenLibrary();
+              RegisterHost(lib);
+              ShowDialogThenOK(lib, 0, {});
+              CallWithFreeDescriptors(lib, 0, false);
+              CallWithFreeDescriptors(lib, 1, true);
+          },
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.CallsOf("Result"), Lines({ "1", "0", "1" }));
+              Lines lines = ThenPreloaded(fewDescriptorsLine + "(0; the toolkit needs 1)");
+              lines.insert(lines.begin(), PreloadedTypeLines().begin(), PreloadedTypeLines().end());
+              EXPECT_EQ(run.output, lines);
           } },
     };
     return rows;

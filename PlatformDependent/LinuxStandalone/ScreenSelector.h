@@ -72,7 +72,12 @@ typedef struct {
  * A C++ exception thrown by a callback ends the dialog there (no further
  * callback is called, no window is left) and is rethrown by
  * LoadScreenSelectorWindow itself once the dialog is gone, never through
- * the toolkit's frames; the library can be called again. */
+ * the toolkit's frames; the library can be called again.  Each runs with
+ * the thread's cancellation disabled, and has it disabled again when it
+ * returns if it enabled it; a callback that ends its thread (pthread_exit,
+ * or a cancel that it enabled and acted on) ends the process with exit(1)
+ * and one line instead, since the thread cannot unwind through the
+ * toolkit. */
 
 /* Writes the name, primary and secondary binding of axis `index` into the
  * three buffers (each VELQUIN_AXIS_TEXT_SIZE bytes, owned by the library
@@ -207,9 +212,25 @@ typedef void (*SetupVelquinCallbacksFunc)(
  *    it is bound, gettext's /usr/share/locale unless the host bound it,
  *    which holds the catalogs of an installed screen-selector package.
  *    The host's default domain is never changed.
- *  - X handlers: the X library's error and I/O handlers are the toolkit's
- *    while the dialog runs; the host's own are back when the call returns,
- *    and before the process ends inside it.
+ *  - X handlers: while the dialog runs, callbacks included, an X error or
+ *    I/O error on the toolkit's own connection goes to the toolkit's
+ *    handler, and one on any other connection (the host's own, from any of
+ *    its threads after XInitThreads) to the handler that the host had at
+ *    the call; an I/O error gives the host its state back first, as the
+ *    process then ends.  The one window this cannot cover is the toolkit's
+ *    start in the first call: an error that arrives on another thread
+ *    while GDK opens its display goes to GDK's handler.  The host's own
+ *    handlers are back when the call returns, and before the process ends
+ *    inside it.
+ *  - SIGPIPE and the launch: SIGPIPE is ignored during the call, as the
+ *    toolkit needs; its disposition (the whole sigaction) and
+ *    DESKTOP_STARTUP_ID, which GDK takes out of the environment, are as
+ *    the host had them when the call returns, and before the host's exit
+ *    handlers run when the process ends inside the call.
+ *  - Cancellation: the calling thread's cancellation is disabled for the
+ *    call, so a pthread_cancel meanwhile acts at the host's next
+ *    cancellation point after the call has returned, with nothing of the
+ *    dialog left (see the callbacks for one that enables it).
  *  - Standard files: standard input, output or error that are closed at the
  *    call are open on /dev/null for its length, so that nothing the toolkit
  *    opens (its X connection) takes their place and receives the library's
@@ -218,17 +239,27 @@ typedef void (*SetupVelquinCallbacksFunc)(
  *    opened into the global scope, or started), in a setuid or setgid
  *    process (where GTK+ would end the process) and in a fork of the
  *    process that started the toolkit (the two would share one X
- *    connection), the call prints one line that says so ("Cannot show the
- *    dialog: ...") and returns false, before it touches any toolkit; it
- *    never starts a toolkit other than its own.  GTK+ 3 opened privately
- *    (RTLD_LOCAL) and never started is no obstacle.
+ *    connection), with fewer free file descriptors than the toolkit needs
+ *    (3 for its start, besides one for GLib's default main context if the
+ *    host has not made it; 1 in a later call), and where another thread
+ *    runs a loop on GLib's default main context (the dialog's events would
+ *    be handled there), the call prints one line that says so ("Cannot
+ *    show the dialog: ...") and returns false, before it touches any
+ *    toolkit; it never starts a toolkit other than its own.  GTK+ 3 opened
+ *    privately (RTLD_LOCAL) and never started is no obstacle.  The call
+ *    owns the default main context for its length: a host thread that
+ *    starts a loop on it meanwhile waits until the call returns.
  *  - Unloading: once opened, the library stays loaded until the process
  *    ends (dlclose leaves it in place), since the toolkit that it starts
  *    cannot be unloaded; opening it again gives the same library, and the
  *    toolkit stays started after a dialog.
  *  - Several copies: the library's own handler names in its layout bind to
  *    its own functions, also where another copy of the library was loaded
- *    into the global scope first. */
+ *    into the global scope first.
+ *  - The host's business: a keyboard grab that the host holds keeps the
+ *    keys from the dialog; Xlib has no timeout, so a display that accepts
+ *    the connection and never answers blocks the call; GLib ends the
+ *    process when it cannot create a thread or allocate memory. */
 VelquinBool LoadScreenSelectorWindow(void *module, const VelquinString *title,
                                      const VelquinString *iconPath,
                                      const VelquinString *bannerPath);

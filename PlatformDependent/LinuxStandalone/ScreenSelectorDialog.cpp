@@ -13,6 +13,7 @@
 #include "ScreenSelectorHost.h"
 #include "ScreenSelectorPages.h"
 #include "ScreenSelectorProcess.h"
+#include "ScreenSelectorProcessCheck.h"
 #include "ScreenSelectorWindow.h"
 
 #include <pthread.h>
@@ -53,6 +54,7 @@ InitializeGtk(void)
     gtk_set_locale();
     if (!gtk_init_check(&argc, &argv))
         return FALSE;
+    NoteToolkitStarted();
     UseToolkitHandlers();
     return TRUE;
 }
@@ -260,11 +262,14 @@ ServeCall(void *module, const VelquinString *title, const VelquinString *iconPat
     BorrowProcess();
     shown = RunDialog(module, title, iconPath, bannerPath);
     ReturnProcess();
+    ReleaseMainContext();
     return shown;
 }
 
 /* What the dialog borrowed from the host's process is back before the
- * call returns, or rethrows what a callback threw. */
+ * call returns, or rethrows what a callback threw.  A cancel of the thread
+ * meanwhile waits for the host's next cancellation point: acted on inside,
+ * it would leave the window, the claim and the process's locale behind. */
 VelquinBool
 LoadScreenSelectorWindow(void *handle, const VelquinString *title,
                          const VelquinString *iconPath,
@@ -272,7 +277,9 @@ LoadScreenSelectorWindow(void *handle, const VelquinString *title,
 {
     BorrowedFiles files;
     gboolean claimed, shown = FALSE;
+    int cancelState;
 
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
     BorrowStandardFiles(&files);
     claimed = ClaimDialog();
     if (claimed) {
@@ -280,6 +287,7 @@ LoadScreenSelectorWindow(void *handle, const VelquinString *title,
         ReleaseClaim();
     }
     ReturnStandardFiles(&files);
+    pthread_setcancelstate(cancelState, &cancelState);
     if (claimed)
         RethrowHostException();
     return shown;

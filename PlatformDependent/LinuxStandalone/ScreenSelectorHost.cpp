@@ -4,10 +4,12 @@
  */
 #include "ScreenSelectorHost.h"
 
+#include <pthread.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
-#include <cxxabi.h>
 #include <exception>
 #include <new>
 
@@ -113,33 +115,61 @@ RethrowHostException(void)
 
 /* The first one is what the host gets back; a later one can come only
  * from a callback that was already running (one with a main loop of its
- * own) and is dropped. */
-static void
+ * own) and is dropped.  FALSE for what is caught but no C++ exception:
+ * the unwinding of a thread that a callback ended (pthread_exit, or a
+ * cancel that it acted on), which has no exception_ptr. */
+static gboolean
 KeepHostException(void)
 {
+    unsigned char later[sizeof(std::exception_ptr)]
+        __attribute__((aligned(__alignof__(std::exception_ptr))));
+    std::exception_ptr *caught =
+        new (hostException ? later : keptException) std::exception_ptr(std::current_exception());
+
+    if (!*caught)
+        return FALSE;
     if (hostException)
-        return;
-    new (keptException) std::exception_ptr(std::current_exception());
+        _ZNSt15__exception_ptr13exception_ptrD1Ev(later);
     hostException = TRUE;
+    return TRUE;
 }
 
 /* A slot that may be called: none once a callback has thrown. */
 #define LIVE_SLOT(slot) (hostException ? NULL : LOAD_SLOT(slot))
 
+/* A callback that ends its thread (pthread_exit, or a cancel that it
+ * enabled and acted on) would unwind the thread through the toolkit's
+ * frames, and leave its signal emissions and main loop on a stack that is
+ * gone; nor can the unwinding be stopped (a catch that does not rethrow
+ * aborts).  The process ends instead, as on a lost display, its exit
+ * handlers run. */
+static void G_GNUC_NORETURN
+EndUnwoundCall(void)
+{
+    int state;
+
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
+    puts("A host callback ended its thread (pthread_exit, or a cancel acted on), which the "
+         "dialog cannot survive; the process ends");
+    exit(1);
+}
+
 /* Runs `call` in the host's locale; if it throws, keeps the exception and
- * runs `failed` instead of what comes after the call.  A thread's
- * cancellation is not the host's exception and goes on. */
+ * runs `failed` instead of what comes after the call.  Cancellation stays
+ * disabled for the call: a callback that enables it has it disabled again
+ * once it returns, so that the dialog's loop never acts on a cancel. */
 #define CALL_HOST(call, failed)                                                    \
     do {                                                                           \
         locale_t dialogLocale_ = callLocale ? uselocale(callLocale) : (locale_t) 0; \
+        int cancelState_;                                                          \
         try {                                                                      \
             call;                                                                  \
-        } catch (abi::__forced_unwind &) {                                         \
-            throw;                                                                 \
         } catch (...) {                                                            \
-            KeepHostException();                                                   \
+            if (!KeepHostException())                                              \
+                EndUnwoundCall();                                                  \
             failed;                                                                \
         }                                                                          \
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState_);             \
         if (dialogLocale_)                                                         \
             uselocale(dialogLocale_);                                              \
     } while (0)

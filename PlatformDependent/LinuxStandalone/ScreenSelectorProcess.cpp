@@ -1,9 +1,9 @@
 /*
  * ScreenSelectorProcess.cpp: the dialog is a guest in the host's process.
  * What the process shares (its standard descriptors, its locale, the X
- * library's error handlers) is borrowed for the length of a call and given
- * back, also when the process ends inside the call; and where the toolkit
- * cannot run at all, the call says so before touching it.
+ * library's error handlers, SIGPIPE, the launcher's startup id) is borrowed
+ * for the length of a call and given back, also when the process ends
+ * inside the call.
  */
 #include "ScreenSelectorProcess.h"
 
@@ -13,11 +13,16 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 /* The library asks fcntl only for descriptor flags, which every version
@@ -71,76 +76,191 @@ ReturnStandardFiles(BorrowedFiles *files)
 }
 
 /* ------------------------------------------------------------------------
- * Where the toolkit cannot run
+ * The X library's handlers
+ *
+ * Xlib has one error handler and one I/O handler for every connection of
+ * the process.  For the length of a call the library's own pass each error
+ * on by its connection: the toolkit's to the toolkit's handler, any other
+ * (the host's own, from any of its threads) to the handler that the host
+ * had at the call.  They may run on any thread, so they call nothing of
+ * the toolkit and read what they need atomically.
  * ------------------------------------------------------------------------ */
 
-static pid_t toolkitProcess; /* the process that started the toolkit */
+#define LOAD(what) __atomic_load_n(&(what), __ATOMIC_ACQUIRE)
+#define STORE(what, value) __atomic_store_n(&(what), (value), __ATOMIC_RELEASE)
 
-/* GTK+ 3 exports the same names: where it comes first in the lookup order
- * the library's calls reach it, and where it has started its types take
- * the names that GTK+ 2 registers. */
-static gboolean
-IsOtherToolkitHere(void)
+static Display *toolkitDisplay; /* the toolkit's connection, once it started */
+static XErrorHandler hostErrorHandler, toolkitErrorHandler;
+static XIOErrorHandler hostIOErrorHandler, toolkitIOErrorHandler;
+
+/* The host's handlers are null only from the swap at a call to their
+ * store just after it: an error in that instant waits for them. */
+static XErrorHandler
+HostErrorHandler(void)
 {
-    g_type_init(); /* GLib before 2.36 has no types until then */
-    return gtk_check_version(SELECTOR_GTK_FLOOR_MAJOR, SELECTOR_GTK_FLOOR_MINOR, 0) != NULL ||
-           g_type_from_name("GdkX11Display") != 0;
+    XErrorHandler handler;
+
+    while (!(handler = LOAD(hostErrorHandler)))
+        sched_yield();
+    return handler;
 }
 
-/* GTK+ refuses to start in such a process, and ends it. */
-static gboolean
-IsSetuidProcess(void)
+static XIOErrorHandler
+HostIOErrorHandler(void)
 {
-    uid_t ruid, euid, suid;
-    gid_t rgid, egid, sgid;
+    XIOErrorHandler handler;
 
-    if (getresuid(&ruid, &euid, &suid) != 0 || getresgid(&rgid, &egid, &sgid) != 0)
-        return getuid() != geteuid() || getgid() != getegid();
-    return ruid != euid || ruid != suid || rgid != egid || rgid != sgid;
+    while (!(handler = LOAD(hostIOErrorHandler)))
+        sched_yield();
+    return handler;
 }
 
-/* A fork shares the X connection of the process that it was forked from:
- * a dialog there would leave the other's connection out of step. */
-static gboolean
-IsForkOfToolkitProcess(void)
+static int
+RouteXError(Display *display, XErrorEvent *event)
 {
-    return toolkitProcess != 0 && toolkitProcess != getpid();
+    if (display == LOAD(toolkitDisplay))
+        return LOAD(toolkitErrorHandler)(display, event);
+    return HostErrorHandler()(display, event);
 }
 
-gboolean
-ProcessCanShowDialog(void)
+/* A lost connection ends the process, by its own handler: the host gets
+ * its own state back first, for its exit handlers.  The toolkit's never
+ * returns; after the host's, Xlib ends the process as it would outside the
+ * call. */
+static int
+RouteXIOError(Display *display)
 {
-    if (IsOtherToolkitHere())
-        puts("Cannot show the dialog: GTK+ 3 is in this process, and GTK+ 2 cannot run beside it");
-    else if (IsSetuidProcess())
-        puts("Cannot show the dialog: GTK+ does not run in a setuid or setgid process");
-    else if (IsForkOfToolkitProcess())
-        printf("Cannot show the dialog: the toolkit was started in process %d, of which this "
-               "process is a fork\n", (int) toolkitProcess);
-    else
-        return TRUE;
-    return FALSE;
+    gboolean toolkits = display == LOAD(toolkitDisplay);
+    XIOErrorHandler handler = toolkits ? LOAD(toolkitIOErrorHandler) : HostIOErrorHandler();
+
+    ReturnProcess();
+    handler(display);
+    if (toolkits)
+        exit(1);
+    return 0;
+}
+
+/* Each setter gives the handler that it replaces, which is never null. */
+static void
+RouteXErrors(void)
+{
+    STORE(hostErrorHandler, (XErrorHandler) NULL);
+    STORE(hostErrorHandler, XSetErrorHandler(RouteXError));
+    STORE(hostIOErrorHandler, (XIOErrorHandler) NULL);
+    STORE(hostIOErrorHandler, XSetIOErrorHandler(RouteXIOError));
+}
+
+/* GDK installs its handlers when it opens its display, in the call that
+ * starts it; a host that started GTK+ itself had them in place already. */
+static void
+NoteToolkitHandlers(void)
+{
+    XErrorHandler error = XSetErrorHandler(RouteXError);
+    XIOErrorHandler io = XSetIOErrorHandler(RouteXIOError);
+
+    STORE(toolkitErrorHandler, error != RouteXError ? error : LOAD(hostErrorHandler));
+    STORE(toolkitIOErrorHandler, io != RouteXIOError ? io : LOAD(hostIOErrorHandler));
+    STORE(toolkitDisplay, GDK_DISPLAY_XDISPLAY(gdk_display_get_default()));
+}
+
+static void
+ReturnXHandlers(void)
+{
+    XSetErrorHandler(LOAD(hostErrorHandler));
+    XSetIOErrorHandler(LOAD(hostIOErrorHandler));
 }
 
 /* ------------------------------------------------------------------------
- * The host's locale and X handlers
+ * SIGPIPE and the launcher's startup id
  * ------------------------------------------------------------------------ */
 
-static gboolean borrowed;         /* between BorrowProcess and ReturnProcess */
+#define STARTUP_ID "DESKTOP_STARTUP_ID"
+
+static struct sigaction hostSigpipe;
+static gchar *hostStartupId; /* the host's at the call, or null for none */
+
+static void
+NoteSigpipeAndStartupId(void)
+{
+    sigaction(SIGPIPE, NULL, &hostSigpipe);
+    hostStartupId = g_strdup(getenv(STARTUP_ID));
+}
+
+/* The toolkit ignores SIGPIPE once it has started (a write to a lost X
+ * connection is an error that it handles, not a signal), in every call. */
+static void
+UseToolkitSigpipe(void)
+{
+    struct sigaction ignore;
+
+    memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, NULL);
+}
+
+/* GDK takes the startup id out of the environment when it opens its
+ * display. */
+static void
+ReturnSigpipeAndStartupId(void)
+{
+    const char *id = getenv(STARTUP_ID);
+
+    sigaction(SIGPIPE, &hostSigpipe, NULL);
+    if (hostStartupId && g_strcmp0(id, hostStartupId) != 0)
+        setenv(STARTUP_ID, hostStartupId, 1);
+    else if (!hostStartupId && id)
+        unsetenv(STARTUP_ID);
+    g_free(hostStartupId);
+    hostStartupId = NULL;
+}
+
+/* ------------------------------------------------------------------------
+ * The host's locale
+ * ------------------------------------------------------------------------ */
+
+static pthread_t callThread;      /* the thread of the call */
 static gchar *hostLocaleName;     /* setlocale(LC_ALL, NULL) at the call */
 static locale_t hostThreadLocale; /* the thread's at the call */
-static XErrorHandler hostErrorHandler, toolkitErrorHandler;
-static XIOErrorHandler hostIOErrorHandler, toolkitIOErrorHandler;
+
+/* The dialog shows the person's language, from the process's locale that
+ * the toolkit sets; the thread follows the process's locale meanwhile. */
+static void
+NoteLocale(void)
+{
+    callThread = pthread_self();
+    hostLocaleName = g_strdup(setlocale(LC_ALL, NULL));
+    hostThreadLocale = uselocale(LC_GLOBAL_LOCALE);
+    UseHostLocale(hostThreadLocale);
+}
+
+/* The thread's own locale only on the thread of the call: another thread
+ * that ends the process leaves the call's thread as it is. */
+static void
+ReturnLocale(void)
+{
+    if (hostLocaleName)
+        setlocale(LC_ALL, hostLocaleName);
+    g_free(hostLocaleName);
+    hostLocaleName = NULL;
+    if (!pthread_equal(pthread_self(), callThread))
+        return;
+    uselocale(hostThreadLocale);
+    StopHostLocale();
+}
+
+/* ------------------------------------------------------------------------
+ * Borrowing and giving back
+ * ------------------------------------------------------------------------ */
+
+static gboolean borrowed; /* between BorrowProcess and ReturnProcess */
 
 static void
 ReturnProcessAtExit(void)
 {
-    if (borrowed)
-        ReturnProcess();
+    ReturnProcess();
 }
 
-/* The dialog shows the person's language, from the process's locale that
- * the toolkit sets; the thread follows the process's locale meanwhile. */
 void
 BorrowProcess(void)
 {
@@ -148,56 +268,31 @@ BorrowProcess(void)
 
     if (!exitHandlerAdded)
         exitHandlerAdded = atexit(ReturnProcessAtExit) == 0;
-    hostLocaleName = g_strdup(setlocale(LC_ALL, NULL));
-    hostThreadLocale = uselocale(LC_GLOBAL_LOCALE);
-    UseHostLocale(hostThreadLocale);
-    /* Each setter gives the one it replaces. */
-    hostErrorHandler = XSetErrorHandler(NULL);
-    XSetErrorHandler(hostErrorHandler);
-    hostIOErrorHandler = XSetIOErrorHandler(NULL);
-    XSetIOErrorHandler(hostIOErrorHandler);
-    borrowed = TRUE;
+    NoteLocale();
+    NoteSigpipeAndStartupId();
+    RouteXErrors();
+    STORE(borrowed, TRUE);
 }
 
-/* The toolkit's own handler ends the process: the host gets its own
- * state back first, for its exit handlers. */
-static int
-OnDisplayLost(Display *display)
-{
-    XIOErrorHandler toolkit = toolkitIOErrorHandler;
-
-    ReturnProcess();
-    if (toolkit)
-        toolkit(display);
-    exit(1);
-}
-
-/* GDK installs its handlers when it opens the display, in the first call;
- * later calls put back the ones it installed. */
 void
 UseToolkitHandlers(void)
 {
-    if (!toolkitProcess) {
-        toolkitProcess = getpid();
-        toolkitErrorHandler = XSetErrorHandler(NULL);
-        toolkitIOErrorHandler = XSetIOErrorHandler(NULL);
-    }
-    XSetErrorHandler(toolkitErrorHandler);
-    XSetIOErrorHandler(OnDisplayLost);
+    static gboolean noted;
+
+    if (!noted)
+        NoteToolkitHandlers();
+    noted = TRUE;
+    UseToolkitSigpipe();
 }
 
+/* Once only, also where a thread ends the process while the call's own
+ * returns. */
 void
 ReturnProcess(void)
 {
-    if (!borrowed)
+    if (!__atomic_exchange_n(&borrowed, FALSE, __ATOMIC_ACQ_REL))
         return;
-    borrowed = FALSE;
-    XSetErrorHandler(hostErrorHandler);
-    XSetIOErrorHandler(hostIOErrorHandler);
-    if (hostLocaleName)
-        setlocale(LC_ALL, hostLocaleName);
-    g_free(hostLocaleName);
-    hostLocaleName = NULL;
-    uselocale(hostThreadLocale);
-    StopHostLocale();
+    ReturnXHandlers();
+    ReturnSigpipeAndStartupId();
+    ReturnLocale();
 }

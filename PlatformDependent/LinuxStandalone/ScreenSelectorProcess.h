@@ -1,8 +1,8 @@
 /*
  * ScreenSelectorProcess.h: the host's process, which the dialog is a guest
- * in: whether the dialog can run there at all, and what it borrows from the
- * process for the length of a call (the standard descriptors, the locale,
- * the X library's handlers) and gives back.
+ * in: what it borrows from the process for the length of a call (the
+ * standard descriptors, the locale, the X library's handlers, SIGPIPE and
+ * the launcher's startup id) and gives back.
  */
 #ifndef SCREEN_SELECTOR_PROCESS_H
 #define SCREEN_SELECTOR_PROCESS_H
@@ -24,21 +24,19 @@ void BorrowStandardFiles(BorrowedFiles *files);
  * call. */
 void ReturnStandardFiles(BorrowedFiles *files);
 
-/* False, with one line saying why, in a process that the toolkit cannot
- * serve: one with GTK+ 3 in it, a setuid or setgid one, or a fork of the
- * process that started the toolkit.  Touches no toolkit state. */
-gboolean ProcessCanShowDialog(void);
-
-/* Notes the host's locale (the thread's, and the process's) and its X
- * error handlers, and has the host's callbacks run in a copy of that
- * locale; before the toolkit starts. */
+/* Notes the host's locale (the thread's, and the process's), its X error
+ * handlers, its SIGPIPE disposition and DESKTOP_STARTUP_ID, and has the
+ * host's callbacks run in a copy of that locale; before the toolkit
+ * starts.  From here on an X error on a connection of the host's goes to
+ * the host's handler. */
 void BorrowProcess(void);
-/* Once the toolkit has started: its X error handlers in place for the
- * dialog, with a guard that gives the host everything back before the
- * process ends on a lost display. */
+/* Once the toolkit has started: its X handlers for its own connection and
+ * its SIGPIPE disposition in place for the dialog, with a guard that gives
+ * the host everything back before the process ends on a lost display. */
 void UseToolkitHandlers(void);
-/* The host's locale and X handlers back as they were at the call; also
- * before the process ends inside the call (Cancel, a callback's exit). */
+/* What BorrowProcess noted back as it was at the call; also before the
+ * process ends inside the call (Cancel, a callback's exit, a lost
+ * display), from whichever thread ends it. */
 void ReturnProcess(void);
 
 #endif /* SCREEN_SELECTOR_PROCESS_H */
