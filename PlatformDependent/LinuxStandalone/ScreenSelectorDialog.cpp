@@ -249,7 +249,7 @@ ReleaseClaim(void)
  * in the process as borrowed for the call. */
 static gboolean
 ServeCall(void *module, const VelquinString *title, const VelquinString *iconPath,
-           const VelquinString *bannerPath)
+          const VelquinString *bannerPath)
 {
     gboolean shown;
 
