@@ -318,28 +318,37 @@ StartColumnTexts(ColumnTexts *texts, ListFont *font, GtkTreeModel *model, int st
     texts->unmeasured = -1;
 }
 
+/* The first of the candidates with the lowest estimate: the one that a
+ * higher estimate takes the place of. */
+static void
+FindLowestCandidate(ColumnTexts *texts)
+{
+    texts->lowest = 0;
+    for (int i = 1; i < WIDTH_CANDIDATES; i++)
+        if (texts->estimates[i] < texts->estimates[texts->lowest])
+            texts->lowest = i;
+}
+
 /* Keeps the row among the candidates if its estimate is one of the highest
- * so far; a row that drops out (or never gets in) raises `unmeasured`. */
+ * so far; a row that drops out (or never gets in) raises `unmeasured`.
+ * Most rows do not get in, and cost one comparison. */
 static void
 KeepCandidate(ColumnTexts *texts, GtkTreeIter *row, gint estimate)
 {
-    int lowest = 0;
+    int at = texts->lowest;
 
     if (texts->candidates < WIDTH_CANDIDATES) {
-        texts->rows[texts->candidates] = *row;
-        texts->estimates[texts->candidates++] = estimate;
-        return;
-    }
-    for (int i = 1; i < WIDTH_CANDIDATES; i++)
-        if (texts->estimates[i] < texts->estimates[lowest])
-            lowest = i;
-    if (estimate <= texts->estimates[lowest]) {
+        at = texts->candidates++;
+    } else if (estimate <= texts->estimates[at]) {
         texts->unmeasured = MAX(texts->unmeasured, estimate);
         return;
+    } else {
+        texts->unmeasured = MAX(texts->unmeasured, texts->estimates[at]);
     }
-    texts->unmeasured = MAX(texts->unmeasured, texts->estimates[lowest]);
-    texts->rows[lowest] = *row;
-    texts->estimates[lowest] = estimate;
+    texts->rows[at] = *row;
+    texts->estimates[at] = estimate;
+    if (texts->candidates == WIDTH_CANDIDATES)
+        FindLowestCandidate(texts);
 }
 
 static void

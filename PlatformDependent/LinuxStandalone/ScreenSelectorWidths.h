@@ -37,6 +37,7 @@ typedef struct {
     gint widest;          /* Pango units */
     gint unmeasured;      /* highest estimate of a text left unmeasured, or -1 */
     int candidates;
+    int lowest; /* the candidate that a higher estimate replaces, once all are taken */
     GtkTreeIter rows[WIDTH_CANDIDATES];
     gint estimates[WIDTH_CANDIDATES];
 } ColumnTexts;
