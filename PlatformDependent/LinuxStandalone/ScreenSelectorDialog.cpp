@@ -45,6 +45,20 @@ static guint dialogLevel;     /* gtk_main_level() of the dialog's own loop */
  * Set-up
  * ------------------------------------------------------------------------ */
 
+/* Pango starts fontconfig on a thread of its own when the toolkit's font
+ * map is made, and the first text measured waits for it: made before the
+ * toolkit's set-up rather than at that first text, the start runs beside
+ * the set-up.  Once the toolkit runs, the map is there and this only finds
+ * it; without a display the toolkit does not start, and nor does this. */
+static void
+StartFontMap(void)
+{
+    const char *display = g_getenv("DISPLAY");
+
+    if (display && *display)
+        pango_cairo_font_map_get_default();
+}
+
 static gboolean
 InitializeGtk(void)
 {
@@ -52,6 +66,7 @@ InitializeGtk(void)
     char **argv = NULL;
 
     gtk_set_locale();
+    StartFontMap();
     if (!gtk_init_check(&argc, &argv))
         return FALSE;
     NoteToolkitStarted();
