@@ -1,14 +1,17 @@
 // The benchmark driver: opens the dialog and its baselines many times, side
 // by side in one run, and prints a Markdown table of medians and ratios.
 //
-//   selector-bench [--runs N] [--no-callgrind]
+//   selector-bench [--runs N] [--no-callgrind] [--previous LIBRARY NAME [--pairs N]]
 //
 // Needs a display (scripts/bench.sh gives it a private Xvfb).  Each opening
 // is a fresh process of the `measured-run` program, timed from the moment this
 // driver forks it; its peak memory is its maximum resident set.  Absolute
 // times drift on a shared machine, so each ratio is the median of the
 // ratios of runs made back to back, and the instruction counts of callgrind
-// give the exact comparison.
+// give the exact comparison.  With --previous, the library is compared with
+// another build of it too (scripts/bench.sh --against builds the previous
+// release): the typical first frame in N pairs of runs, and the instruction
+// counts of every run of the library.
 #include <errno.h>
 #include <fcntl.h>
 #include <math.h>
@@ -33,6 +36,7 @@ namespace {
 using Args = std::vector<std::string>;
 
 std::string workDir;  // pictures, callgrind files, standard error of runs
+std::string previousLibrary, previousName;  // --previous: the build compared with, or none
 
 // ---- Running the dialog ---------------------------------------------------------
 
@@ -115,6 +119,8 @@ struct Host {
 
 const Host kTypical = { 20, 12, 5, 1 };
 const int kDialogs = 3;  // the first, then the later ones that are compared
+// The typical first frame that is paired with the previous release's.
+const Host kFirstFrame = { 20, 5, 5, 1 };
 
 Host Axes(int n)
 {
@@ -163,7 +169,9 @@ const std::vector<int> kResolutionSizes = { 1000, 10000, 100000, 1000000 };
 const std::vector<int> kQualitySizes = { 1000, 3000, 10000 };
 
 struct Variant {
-    std::string how;  // "library", "toolkit" (baseline b) or "bare" (baseline a)
+    // "library", "previous" (the previous release's library), "toolkit"
+    // (baseline b) or "bare" (baseline a)
+    std::string how;
     Host host;
 
     std::string Key() const
@@ -188,9 +196,16 @@ Variant Toolkit(Host host)
     return { "toolkit", host };
 }
 
+Variant Previous(Host host)
+{
+    return { "previous", host };
+}
+
+// The previous release runs in the same program, with its library.
 Args CommandFor(const Variant &variant)
 {
-    Args command = { SELECTOR_BENCH_RUN, variant.how };
+    bool previous = variant.how == "previous";
+    Args command = { SELECTOR_BENCH_RUN, previous ? "library" : variant.how };
     if (variant.how != "bare")
         command.insert(command.end(),
                        { "--axes", std::to_string(variant.host.axes), "--resolutions",
@@ -198,6 +213,8 @@ Args CommandFor(const Variant &variant)
                          std::to_string(variant.host.qualities), "--dialogs",
                          std::to_string(variant.host.dialogs), "--banner",
                          workDir + "/banner.png", "--icon", workDir + "/icon.png" });
+    if (previous)
+        command.insert(command.end(), { "--library", previousLibrary });
     return command;
 }
 
@@ -298,6 +315,46 @@ bool Measure(int runs)
     return true;
 }
 
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+
+    in >> one >> five >> fifteen;
+    return one + ", " + five + ", " + fifteen;
+}
+
+std::string loadBefore, loadAfter;  // around the pairs
+
+// The pairs against the previous release: the two runs of a pair back to
+// back, the one that goes first in turns.
+bool MeasurePairs(int pairs)
+{
+    const Variant pair[2] = { Library(kFirstFrame), Previous(kFirstFrame) };
+
+    loadBefore = LoadAverage();
+    for (int round = 0; round < pairs; round++) {
+        fprintf(stderr, "pair %d of %d\r", round + 1, pairs);
+        for (int i = 0; i < 2; i++)
+            if (!Sample(pair[(i + round) % 2]))
+                return false;
+    }
+    fprintf(stderr, "\n");
+    loadAfter = LoadAverage();
+    return true;
+}
+
+// The value a fraction `at` of the way up the sorted values.
+double Quantile(std::vector<double> values, double at)
+{
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return isnan(v); }),
+                 values.end());
+    if (values.empty())
+        return NAN;
+    std::sort(values.begin(), values.end());
+    return values[(size_t) llround(at * (values.size() - 1))];
+}
+
 double Median(std::vector<double> values)
 {
     values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return isnan(v); }),
@@ -314,15 +371,21 @@ double MedianOf(const Variant &variant, const std::string &figure)
     return Median(samples[variant.Key()][figure]);
 }
 
-// The median of the ratios of the runs that a round made back to back.
-double RatioOf(const Variant &over, const Variant &under, const std::string &figure)
+// The ratios of the runs that a round made back to back.
+std::vector<double> PairRatios(const Variant &over, const Variant &under,
+                               const std::string &figure)
 {
     const std::vector<double> &a = samples[over.Key()][figure], &b = samples[under.Key()][figure];
     std::vector<double> ratios;
 
     for (size_t i = 0; i < a.size() && i < b.size(); i++)
         ratios.push_back(a[i] / b[i]);
-    return Median(ratios);
+    return ratios;
+}
+
+double RatioOf(const Variant &over, const Variant &under, const std::string &figure)
+{
+    return Median(PairRatios(over, under, figure));
 }
 
 // ---- Instruction counts --------------------------------------------------------------
@@ -356,9 +419,11 @@ double CallgrindTotal(const std::string &file)
     return NAN;
 }
 
+// With a previous release, each run of the library has one of the
+// previous release beside it, and the typical first frame is counted too.
 std::vector<Variant> CountedVariants()
 {
-    std::vector<Variant> all;
+    std::vector<Variant> all, previous;
     for (const Host &host : ComparedHosts()) {
         all.push_back(Library(host));
         all.push_back(Toolkit(host));
@@ -366,6 +431,13 @@ std::vector<Variant> CountedVariants()
     for (const std::vector<Variant> &group : Groups())
         if (group.size() == 1)
             all.push_back(group[0]);
+    if (previousLibrary.empty())
+        return all;
+    all.push_back(Library(kFirstFrame));
+    for (const Variant &variant : all)
+        if (variant.how == "library")
+            previous.push_back(Previous(variant.host));
+    all.insert(all.end(), previous.begin(), previous.end());
     return all;
 }
 
@@ -672,20 +744,106 @@ void PrintInstructions()
     printf("\n");
 }
 
+std::string Describe(Host host)
+{
+    std::string text = Grouped(host.axes) + " axes, " + Grouped(host.resolutions) +
+                       " resolutions, " + Grouped(host.qualities) + " quality levels";
+    return host.dialogs > 1 ? text + ", " + std::to_string(host.dialogs) + " dialogs" : text;
+}
+
+// The counts of a run, in the order of the dialog's life.
+std::vector<std::string> CountedFigures(Host host)
+{
+    std::vector<std::string> figures = { "frame", "ready" };
+    if (host.dialogs == 1)
+        figures.push_back("input_ready");
+    for (int d = 2; d <= host.dialogs; d++) {
+        figures.push_back(Later("frame", d));
+        figures.push_back(Later("ready", d));
+    }
+    return figures;
+}
+
+std::string FigureName(const std::string &figure)
+{
+    size_t dot = figure.find('.');
+    std::string base = figure.substr(0, dot);
+    std::string name = base == "frame" ? "first frame" : base == "ready" ? "ready" : "\"Input\" tab ready";
+    return dot == std::string::npos ? name
+                                    : Ordinal(atoi(figure.c_str() + dot + 1)) + " dialog: " + name;
+}
+
+void PrintPairRow(const char *what, const std::string &figure)
+{
+    const Variant library = Library(kFirstFrame), previous = Previous(kFirstFrame);
+    std::vector<double> ratios = PairRatios(library, previous, figure);
+
+    printf("| %s | %.1f | %.1f | **%.3f** | %.3f to %.3f |\n", what, MedianOf(library, figure),
+           MedianOf(previous, figure), Median(ratios), Quantile(ratios, 0.25),
+           Quantile(ratios, 0.75));
+}
+
+void PrintAgainstPrevious(int pairs, bool withCounts)
+{
+    const std::string library = Library(kFirstFrame).Key(), previous = Previous(kFirstFrame).Key();
+
+    printf("Against the previous release (%s), the typical first frame (%s), whole process from "
+           "its start: %d pairs of runs, the two of a pair back to back, the first of them in "
+           "turns; load average (1, 5, 15 minutes) %s before the pairs, %s after:\n\n",
+           previousName.c_str(), Describe(kFirstFrame).c_str(), pairs, loadBefore.c_str(),
+           loadAfter.c_str());
+    printf("| | library | previous release | library/previous: median of the pair ratios | "
+           "middle half of the pair ratios |\n|---|---:|---:|---:|---:|\n");
+    PrintPairRow("first frame (ms)", "frame_ms");
+    PrintPairRow("ready (ms)", "ready_ms");
+    if (withCounts)
+        printf("| instructions to first frame | %s | %s | **%.3f** | |\n",
+               Grouped(counts[library]["frame"]).c_str(), Grouped(counts[previous]["frame"]).c_str(),
+               counts[library]["frame"] / counts[previous]["frame"]);
+    printf("\n");
+}
+
+void PrintInstructionsAgainstPrevious()
+{
+    printf("Instructions under callgrind against the previous release (%s), in every run of the "
+           "library (counted as in the table before):\n\n",
+           previousName.c_str());
+    printf("| host | up to | library | previous release | difference | library/previous |\n"
+           "|---|---|---:|---:|---:|---:|\n");
+    for (const Variant &variant : CountedVariants()) {
+        if (variant.how != "library")
+            continue;
+        for (const std::string &figure : CountedFigures(variant.host)) {
+            double library = counts[variant.Key()][figure],
+                   previous = counts[Previous(variant.host).Key()][figure];
+            printf("| %s | %s | %s | %s | %s | **%.4f** |\n", Describe(variant.host).c_str(),
+                   FigureName(figure).c_str(), Grouped(library).c_str(), Grouped(previous).c_str(),
+                   Grouped(library - previous).c_str(), library / previous);
+        }
+    }
+    printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    int runs = 11;
+    int runs = 11, pairs = 31;
     bool callgrind = true;
 
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, atoi(argv[++i]));
+        } else if (strcmp(argv[i], "--pairs") == 0 && i + 1 < argc) {
+            pairs = std::max(1, atoi(argv[++i]));
         } else if (strcmp(argv[i], "--no-callgrind") == 0) {
             callgrind = false;
+        } else if (strcmp(argv[i], "--previous") == 0 && i + 2 < argc) {
+            previousLibrary = argv[++i];
+            previousName = argv[++i];
         } else {
-            fprintf(stderr, "usage: %s [--runs N] [--no-callgrind]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--runs N] [--no-callgrind] [--previous LIBRARY NAME "
+                            "[--pairs N]]\n", argv[0]);
             return 2;
         }
     }
@@ -701,16 +859,21 @@ int main(int argc, char **argv)
     std::string out;
     struct rusage usage;
     bool ok = Run({ SELECTOR_BENCH_RUN, "pictures", workDir }, &out, &usage) &&
-              Measure(runs) && (!callgrind || CountInstructions());
+              Measure(runs) && (previousLibrary.empty() || MeasurePairs(pairs)) &&
+              (!callgrind || CountInstructions());
 
     if (ok) {
         PrintMachine(runs);
         PrintOpenLatency();
+        if (!previousLibrary.empty())
+            PrintAgainstPrevious(pairs, callgrind);
         PrintLaterDialogs();
         PrintScale();
         PrintGrowth(callgrind);
         if (callgrind)
             PrintInstructions();
+        if (callgrind && !previousLibrary.empty())
+            PrintInstructionsAgainstPrevious();
     }
     std::string clean = "rm -rf '" + workDir + "'";
     return system(clean.c_str()) == 0 && ok ? 0 : 1;

@@ -10,10 +10,11 @@
 //   measured-run pictures DIR     writes the banner and icon that the runs show
 //
 // SIZES: --axes N --resolutions N --qualities N --banner PATH --icon PATH
-// --dialogs N.  The typical host (12 resolutions, 5 quality levels, 20
-// axes) is the default.  One dialog: after its first frame the library and
-// toolkit runs switch to the "Input" tab and time it to its own first
-// frame, then press OK.  --dialogs N opens N dialogs one after the other in
+// --dialogs N --library PATH (another build of the library, such as the
+// previous release, in place of this tree's).  The typical host (12
+// resolutions, 5 quality levels, 20 axes) is the default.  One dialog:
+// after its first frame the library and toolkit runs switch to the "Input"
+// tab and time it to its own first frame, then press OK.  --dialogs N opens N dialogs one after the other in
 // the one process, each timed from its own start to its first frame and to
 // ready, with no switch of tabs; the first from process start.
 //
@@ -51,7 +52,7 @@ namespace {
 
 struct Sizes {
     int axes = 20, resolutions = 12, qualities = 5, dialogs = 1;
-    std::string banner, icon;
+    std::string banner, icon, library = SELECTOR_LIBRARY;
 };
 
 std::vector<VelquinResolution> resolutionEntries;
@@ -302,7 +303,7 @@ void PrintFigures()
 
 int RunLibrary(const Sizes &sizes)
 {
-    void *library = dlopen(SELECTOR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void *library = dlopen(sizes.library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         fprintf(stderr, "%s\n", dlerror());
         return 2;
@@ -481,6 +482,8 @@ bool ParseSizes(int argc, char **argv, Sizes *sizes)
             sizes->icon = value;
         else if (option == "--dialogs")
             sizes->dialogs = std::max(1, atoi(value.c_str()));
+        else if (option == "--library")
+            sizes->library = value;
         else
             return false;
     }
@@ -500,7 +503,8 @@ int main(int argc, char **argv)
         return WritePictures(argv[2]);
     if (!ParseSizes(argc, argv, &sizes)) {
         fprintf(stderr, "usage: %s library|toolkit|bare [--axes N] [--resolutions N] "
-                        "[--qualities N] [--banner PATH] [--icon PATH] [--dialogs N] | "
+                        "[--qualities N] [--banner PATH] [--icon PATH] [--dialogs N] "
+                        "[--library PATH] | "
                         "pictures DIR\n",
                 argv[0]);
         return 2;
