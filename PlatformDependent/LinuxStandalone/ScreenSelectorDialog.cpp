@@ -48,14 +48,15 @@ static guint dialogLevel;     /* gtk_main_level() of the dialog's own loop */
 /* Pango starts fontconfig on a thread of its own when the toolkit's font
  * map is made, and the first text measured waits for it: made before the
  * toolkit's set-up rather than at that first text, the start runs beside
- * the set-up.  Once the toolkit runs, the map is there and this only finds
- * it; without a display the toolkit does not start, and nor does this. */
+ * the set-up.  Once the toolkit runs, the map is there; without a display
+ * the toolkit does not start, and nor does this; with few descriptors
+ * left, fontconfig starts at the first text, after the toolkit's start. */
 static void
 StartFontMap(void)
 {
     const char *display = g_getenv("DISPLAY");
 
-    if (display && *display)
+    if (display && *display && HasRoomBesideToolkitStart())
         pango_cairo_font_map_get_default();
 }
 

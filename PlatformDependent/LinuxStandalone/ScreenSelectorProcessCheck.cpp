@@ -73,13 +73,17 @@ IsForkOfToolkitProcess(void)
 
 #define FDS_TO_START 3 /* besides the main context's wakeup */
 #define FDS_LATER 1
+/* Fontconfig's start, when it runs beside the toolkit's on Pango's thread:
+ * its directory and file while the toolkit holds its own. */
+#define FDS_BESIDE_START 2
 
-/* Free descriptors, counted up to `wanted` (at most FDS_TO_START): each
- * copy takes the lowest one free, as the toolkit's own opens would. */
+/* Free descriptors, counted up to `wanted` (at most FDS_TO_START +
+ * FDS_BESIDE_START): each copy takes the lowest one free, as the toolkit's
+ * own opens would. */
 static int
 CountFreeDescriptors(int wanted)
 {
-    int copies[FDS_TO_START], count = 0, fd = 0;
+    int copies[FDS_TO_START + FDS_BESIDE_START], count = 0, fd = 0;
 
     while (fd < 2 && fcntl(fd, F_GETFD) == -1)
         fd++; /* the call has opened what was closed of 0, 1 and 2 */
@@ -114,6 +118,14 @@ ProcessHasDescriptors(void)
         return FALSE;
     g_main_context_default();
     return HasFreeDescriptors(FDS_TO_START);
+}
+
+gboolean
+HasRoomBesideToolkitStart(void)
+{
+    int wanted = FDS_TO_START + FDS_BESIDE_START;
+
+    return !toolkitProcess && CountFreeDescriptors(wanted) == wanted;
 }
 
 /* ------------------------------------------------------------------------

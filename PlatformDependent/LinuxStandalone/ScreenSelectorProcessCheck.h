@@ -15,6 +15,10 @@
  * the calling thread owns the default main context until
  * ReleaseMainContext. */
 gboolean ProcessCanShowDialog(void);
+/* Whether fontconfig may start beside the toolkit's first start: false
+ * once the toolkit has started, and where the descriptors left would not
+ * serve both at once. */
+gboolean HasRoomBesideToolkitStart(void);
 /* Gives back the default main context that ProcessCanShowDialog took. */
 void ReleaseMainContext(void);
 
