@@ -222,6 +222,15 @@ LoadLayout(const DialogPage *pages, size_t count)
     return FALSE;
 }
 
+void
+ReportWindowDestroyed(void)
+{
+    GError *error = NULL;
+
+    FailLayout(&error, "window \"" WINDOW_ID "\" was destroyed while the dialog was set up");
+    PrintLayoutError(error);
+}
+
 /* ------------------------------------------------------------------------
  * Signal bindings
  * ------------------------------------------------------------------------ */

@@ -50,6 +50,9 @@ gboolean LoadLayout(const DialogPage *pages, size_t count);
  * host's handle of this library, or null).  On a binding that cannot work
  * prints why, connects none and returns false. */
 gboolean ConnectLayoutSignals(const LayoutHandler *exports, size_t count, void *module);
+/* Says, as for a layout that cannot make a dialog, that the layout's
+ * window was destroyed while the dialog was set up. */
+void ReportWindowDestroyed(void);
 /* A layout object of the class asked for, or null: a host's layout may
  * lack one that the code only dresses, or have it as something else. */
 GtkWidget *LayoutWidget(const char *id, GType type);

@@ -35,6 +35,7 @@ enum {
 static int dialogState;        /* claimed by one thread at a time */
 static pthread_t dialogThread; /* the one that claimed it, or 0 */
 static guint dialogLevel;     /* gtk_main_level() of the dialog's own loop */
+static gboolean windowLost;    /* the window was destroyed while the dialog was built */
 
 /* How often a dialog ended by OK inside a host's nested loop looks whether
  * that loop has returned: soon enough not to be seen, rarely enough to
@@ -114,12 +115,23 @@ static void EndLikeCancel(void) G_GNUC_NORETURN;
 
 /* A layout without a delete-event binding lets the toolkit destroy the
  * window on close; the dialog then ends as Cancel does instead of running
- * on with nothing on screen. */
+ * on with nothing on screen.  Destroyed while the dialog is built (by a
+ * binding of the layout's to a signal that the set-up emits), it leaves no
+ * dialog to run. */
 static void
 OnDialogWindowDestroyed(GtkWidget *, gpointer)
 {
     if (dialogState == DIALOG_RUNNING)
         EndLikeCancel();
+    windowLost = TRUE;
+}
+
+static gboolean
+WindowSurvived(void)
+{
+    if (windowLost)
+        ReportWindowDestroyed();
+    return !windowLost;
 }
 
 /* The layout's dialog, connected, dressed and filled from the host, in the
@@ -138,7 +150,7 @@ MakeDialog(void *module, const VelquinString *title, const VelquinString *iconPa
     g_signal_connect(DialogWindow(), "destroy", G_CALLBACK(OnDialogWindowDestroyed), NULL);
 
     SetupMainWindow(TextChars(title), TextChars(iconPath), TextChars(bannerPath));
-    for (size_t i = 0; i < count; i++)
+    for (size_t i = 0; i < count && !windowLost; i++)
         pages[i].setup(&pages[i]);
     return !HostCallFailed();
 }
@@ -157,7 +169,8 @@ BuildDialog(void *module, const VelquinString *title, const VelquinString *iconP
     InitializeTypes();
     if (!CreateBuilder())
         return FALSE;
-    if (!MakeDialog(module, title, iconPath, bannerPath)) {
+    windowLost = FALSE;
+    if (!MakeDialog(module, title, iconPath, bannerPath) || !WindowSurvived()) {
         ShutdownGtk();
         return FALSE;
     }
@@ -165,6 +178,10 @@ BuildDialog(void *module, const VelquinString *title, const VelquinString *iconP
     FitWindowToWorkArea();
 
     gtk_widget_show_all(GTK_WIDGET(DialogWindow()));
+    if (!WindowSurvived()) {
+        ShutdownGtk();
+        return FALSE;
+    }
     return TRUE;
 }
 

@@ -39,6 +39,7 @@ OpenFill(ListFill *fill, GtkTreeView *view, GtkListStore *store, int columns,
     fill->sizing = sizing;
     fill->rows = 0;
     fill->detached = FALSE;
+    fill->viewGone = FALSE;
     fill->highlighted = NULL;
     fill->plain = TRUE;
     memset(fill->values, 0, sizeof fill->values);
@@ -55,6 +56,8 @@ CloseFill(ListFill *fill)
 {
     for (int c = 0; c < fill->columns; c++)
         g_value_unset(&fill->values[c]);
+    if (fill->highlighted)
+        g_array_free(fill->highlighted, TRUE);
     CloseListFont(&fill->font);
 }
 
@@ -65,11 +68,18 @@ Detach(ListFill *fill)
     fill->detached = TRUE;
 }
 
+static void
+OnFillViewDestroyed(GtkWidget *, gpointer data)
+{
+    ((ListFill *) data)->viewGone = TRUE;
+}
+
 void
 StartListFill(ListFill *fill, GtkTreeView *view, GtkListStore *store, int columns,
               ListSizing sizing, size_t rows)
 {
     OpenFill(fill, view, store, columns, sizing);
+    g_signal_connect(view, "destroy", G_CALLBACK(OnFillViewDestroyed), fill);
     if (rows >= DETACHED_FILL_ROWS)
         Detach(fill);
     /* A host's layout may leave the view without a model: it is filled as
@@ -94,7 +104,7 @@ AppendListRow(ListFill *fill, const char *const texts[], GtkTreeIter *row)
 {
     static gint storeColumns[MAX_LIST_COLUMNS] = { 0, 1, 2 };
 
-    if (!fill->detached && fill->rows == DETACHED_FILL_ROWS)
+    if (!fill->detached && !fill->viewGone && fill->rows == DETACHED_FILL_ROWS)
         Detach(fill);
     for (int c = 0; c < fill->columns; c++)
         g_value_set_static_string(&fill->values[c], texts[c]);
@@ -177,6 +187,11 @@ SizingWaits(ListFill *fill)
 void
 FinishListFill(ListFill *fill)
 {
+    g_signal_handlers_disconnect_by_func(fill->view, (gpointer) OnFillViewDestroyed, fill);
+    if (fill->viewGone) {
+        CloseFill(fill);
+        return;
+    }
     gtk_tree_view_set_model(fill->view, GTK_TREE_MODEL(fill->store));
     HighlightMarkedRows(fill);
     if (!SizingWaits(fill) && fill->plain &&

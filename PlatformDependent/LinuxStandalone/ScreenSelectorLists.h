@@ -35,6 +35,7 @@ typedef struct {
     ListSizing sizing;
     gint rows;           /* appended so far */
     gboolean detached;   /* the view shows no store while it is filled */
+    gboolean viewGone;   /* destroyed while it was filled */
     GArray *highlighted; /* GtkTreeIter: rows to highlight, in order */
     gboolean plain;      /* every text so far plain ASCII */
     GValue values[MAX_LIST_COLUMNS]; /* a row's texts, as the store takes them */
@@ -55,7 +56,8 @@ void AppendListRow(ListFill *fill, const char *const texts[], GtkTreeIter *row);
  * turn. */
 void MarkRowToHighlight(ListFill *fill, GtkTreeIter *row);
 /* Binds the view to its store, highlights the rows marked, and sizes the
- * list as the fill's sizing says. */
+ * list as the fill's sizing says; a view destroyed meanwhile (by a binding
+ * of the layout's to a signal of the store) is left alone. */
 void FinishListFill(ListFill *fill);
 /* A row's texts changed after the fill: fixed columns grow to take them. */
 void FitColumnsToRow(GtkTreeView *view, const char *const texts[], int columns);
