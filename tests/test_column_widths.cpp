@@ -8,11 +8,42 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <memory>
+
+// ---- The toolkit's layouts, as the library gets them ---------------------------
+
+// What gtk_widget_create_pango_layout hands back to the library (this
+// program exports it in the toolkit's place; the toolkit's own calls stay
+// its own): the toolkit's layout, none (as where GDK finds no screen for
+// the view), or one on a context without fonts.
+enum class LibraryLayouts { kToolkits, kNone, kWithoutFonts };
+static LibraryLayouts libraryLayouts = LibraryLayouts::kToolkits;
+
+extern "C" PangoLayout *gtk_widget_create_pango_layout(GtkWidget *widget, const gchar *text)
+{
+    static auto toolkits = (PangoLayout * (*) (GtkWidget *, const gchar *))
+        dlsym(RTLD_NEXT, "gtk_widget_create_pango_layout");
+    PangoContext *context;
+    PangoLayout *layout;
+
+    switch (libraryLayouts) {
+    case LibraryLayouts::kNone:
+        return nullptr;
+    case LibraryLayouts::kWithoutFonts:
+        context = pango_context_new();
+        layout = pango_layout_new(context);
+        g_object_unref(context);
+        pango_layout_set_text(layout, text ? text : "", -1);
+        return layout;
+    default:
+        return toolkits(widget, text);
+    }
+}
 
 namespace {
 
@@ -387,6 +418,55 @@ TEST_P(InputListThatDoesNotScroll, IsSizedWithTheFill)
 }
 
 INSTANTIATE_TEST_SUITE_P(ColumnWidths, InputListThatDoesNotScroll, ::testing::ValuesIn(kFillCases),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
+struct MeasuringCase {
+    const char *what;
+    LibraryLayouts layouts;
+    bool many;  // 10,000 texts a list rather than a few
+};
+
+const std::vector<MeasuringCase> kMeasuringCases = {
+    { "no layout, short lists", LibraryLayouts::kNone, false },
+    { "no layout, long lists", LibraryLayouts::kNone, true },
+    { "no fonts, short lists", LibraryLayouts::kWithoutFonts, false },
+    { "no fonts, long lists", LibraryLayouts::kWithoutFonts, true },
+};
+
+// Where the toolkit gives the library no layout to measure with, or one
+// without fonts, the toolkit measures the lists itself, short or long, and
+// after a rebinding.
+class ListsThatCannotBeMeasured : public ::testing::TestWithParam<MeasuringCase> {};
+
+TEST_P(ListsThatCannotBeMeasured, AreMeasuredByTheToolkit)
+{
+    const MeasuringCase &c = GetParam();
+    Transcript run = RunChild([&c] {
+        UseNames(c.many ? WidestIsNotLongest() : Typical());
+        host.configureAxis = [](int32_t index, VelquinBool) {
+            host.axes[index] = { kW30, kW30 + "W", kW30 + "WW" };
+            return (VelquinBool) 1;
+        };
+        libraryLayouts = c.layouts;
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), Settle(),
+                    Do([] { ReportWidths("shown"); }),
+                    Do([] { ActivateRow("inputList", 1, -1); }), Settle(), Do([] {
+                        ReportWidths("rebound");
+                        Click("playButton");
+                    }) },
+                  120);
+        OpenDialog(lib);
+    });
+    ASSERT_TRUE(run.exited) << "signal " << run.status;
+    ASSERT_EQ(run.status, 0);
+    ExpectAllFit(run, "shown");
+    ExpectAllFit(run, "rebound");
+}
+
+INSTANTIATE_TEST_SUITE_P(ColumnWidths, ListsThatCannotBeMeasured,
+                         ::testing::ValuesIn(kMeasuringCases),
                          [](const auto &row) { return CaseName(row.param.what); });
 
 }  // namespace

@@ -140,6 +140,14 @@ FitColumns(ListFill *fill)
         FitColumnToTexts(fill->view, c, &fill->widths[c]);
 }
 
+/* Sized from its texts' widths: texts of plain ASCII, in a font that can
+ * be measured. */
+static gboolean
+SizesFromTexts(ListFill *fill)
+{
+    return fill->plain && CanMeasureListFont(&fill->font);
+}
+
 /* A list that waited until it was shown: sized as a fill of what its store
  * holds now would size it, or measured by the toolkit. */
 static void
@@ -167,7 +175,7 @@ SizeFromStore(GtkTreeView *view)
         for (int c = 0; c < count; c++)
             g_value_unset(&values[c]);
     }
-    if (fill.plain && !MeasuresEachText(&fill.widths[0]))
+    if (!MeasuresEachText(&fill.widths[0]) && SizesFromTexts(&fill))
         FitColumns(&fill);
     else
         MeasureEveryRow(view);
@@ -194,8 +202,9 @@ FinishListFill(ListFill *fill)
     }
     gtk_tree_view_set_model(fill->view, GTK_TREE_MODEL(fill->store));
     HighlightMarkedRows(fill);
-    if (!SizingWaits(fill) && fill->plain &&
-        (fill->sizing == SIZE_WITH_FILL || !MeasuresEachText(&fill->widths[0]))) {
+    if (!SizingWaits(fill) &&
+        (fill->sizing == SIZE_WITH_FILL || !MeasuresEachText(&fill->widths[0])) &&
+        SizesFromTexts(fill)) {
         FitColumns(fill);
         UseFixedRowHeights(fill->view);
     }

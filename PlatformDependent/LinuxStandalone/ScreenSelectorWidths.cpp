@@ -84,16 +84,44 @@ MeasureText(PangoLayout *layout, const char *text)
     return logical.x + logical.width;
 }
 
-/* A layout in the font, made when first needed: a list that the toolkit
- * measures needs none. */
+/* Whether Pango has a font for the layout: without a font map, or with no
+ * font in it, it lays texts out empty. */
+static gboolean
+HasFont(PangoLayout *layout)
+{
+    PangoContext *context = pango_layout_get_context(layout);
+    PangoFont *font = pango_context_get_font_map(context)
+                          ? pango_context_load_font(context,
+                                                    pango_context_get_font_description(context))
+                          : NULL;
+
+    if (!font)
+        return FALSE;
+    g_object_unref(font);
+    return TRUE;
+}
+
+/* A layout in the font, made when first needed (a list that the toolkit
+ * measures needs none); null when the toolkit gives none that measures. */
 static PangoLayout *
 FontLayout(ListFont *font)
 {
-    if (!font->layout) {
+    if (!font->layout && !font->unusable) {
         gtk_widget_ensure_style(GTK_WIDGET(font->view));
         font->layout = gtk_widget_create_pango_layout(GTK_WIDGET(font->view), NULL);
+        if (font->layout && !HasFont(font->layout)) {
+            g_object_unref(font->layout);
+            font->layout = NULL;
+        }
+        font->unusable = font->layout == NULL;
     }
     return font->layout;
+}
+
+gboolean
+CanMeasureListFont(ListFont *font)
+{
+    return FontLayout(font) != NULL;
 }
 
 /* Every ordered pair of the `count` characters once, in count * count + 1
@@ -225,7 +253,8 @@ MeasureAdvances(ListFont *font)
     if (!font->advances)
         font->advances = g_new(gint, LAST_ADVANCES + PRINTABLES);
     if (count == 0 ||
-        (MeasureLastAdvances(FontLayout(font), alphabet, count, font->advances) &&
+        (FontLayout(font) &&
+         MeasureLastAdvances(FontLayout(font), alphabet, count, font->advances) &&
          MeasurePairAdvances(FontLayout(font), alphabet, count, font->advances)))
         return TRUE;
     font->noAdvances = TRUE;
@@ -351,6 +380,8 @@ KeepCandidate(ColumnTexts *texts, GtkTreeIter *row, gint estimate)
         FindLowestCandidate(texts);
 }
 
+/* Nothing is measured in a font that cannot be: the toolkit measures the
+ * list instead. */
 static void
 EstimateOrMeasure(ColumnTexts *texts, const char *text, GtkTreeIter *row)
 {
@@ -358,7 +389,7 @@ EstimateOrMeasure(ColumnTexts *texts, const char *text, GtkTreeIter *row)
 
     if (estimate >= 0)
         KeepCandidate(texts, row, estimate);
-    else
+    else if (FontLayout(texts->font))
         texts->widest = MAX(texts->widest, MeasureText(FontLayout(texts->font), text));
 }
 
@@ -404,10 +435,13 @@ AppendLine(ColumnTexts *, const char *text, GtkTreeIter *, gpointer data)
 static void
 MeasureFirstTexts(ColumnTexts *texts)
 {
-    GString *lines = g_string_new(NULL);
+    GString *lines;
     PangoLayout *layout = FontLayout(texts->font);
     PangoRectangle logical;
 
+    if (!layout)
+        return;
+    lines = g_string_new(NULL);
     TakeFirstTexts(texts, FIRST_TEXTS, AppendLine, lines);
     pango_layout_set_single_paragraph_mode(layout, FALSE);
     pango_layout_set_text(layout, lines->str, (int) lines->len);
@@ -432,7 +466,7 @@ NoteColumnText(ColumnTexts *texts, const char *text, GtkTreeIter *row)
     if (texts->texts == texts->noteFirst + 1)
         TakeFirstTexts(texts, texts->noteFirst, EstimateFirstText, NULL);
     EstimateOrMeasure(texts, text, row);
-    return TRUE;
+    return !texts->font->unusable;
 }
 
 gboolean
@@ -459,7 +493,7 @@ WidestText(ColumnTexts *texts)
     else if (HasEstimatedNothing(texts))
         TakeFirstTexts(texts, texts->noteFirst, EstimateFirstText, NULL);
     widest = texts->widest;
-    for (int i = 0; i < texts->candidates; i++) {
+    for (int i = 0; i < texts->candidates && FontLayout(texts->font); i++) {
         gchar *text = NULL;
         gtk_tree_model_get(texts->model, &texts->rows[i], texts->storeColumn, &text, -1);
         widest = MAX(widest, MeasureText(FontLayout(texts->font), text ? text : ""));
@@ -541,11 +575,12 @@ FitFixedColumnToText(GtkTreeView *view, int position, const char *text)
 
     if (!gtk_tree_view_get_fixed_height_mode(view) || !column)
         return;
-    if (!IsPlainAscii(text)) {
+    OpenListFont(&font, view);
+    if (!IsPlainAscii(text) || !FontLayout(&font)) {
+        CloseListFont(&font);
         UseMeasuredRows(view);
         return;
     }
-    OpenListFont(&font, view);
     width = ColumnWidthFor(view, column,
                            PANGO_PIXELS_CEIL(MeasureText(FontLayout(&font), text)));
     CloseListFont(&font);

@@ -15,6 +15,7 @@
 typedef struct {
     GtkTreeView *view;
     PangoLayout *layout; /* made when first needed */
+    gboolean unusable;   /* the toolkit handed back no layout, or one without fonts */
     gint *advances;
     gboolean noAdvances;
     gboolean inTable[PRINTABLES]; /* characters that the table has */
@@ -46,6 +47,11 @@ typedef struct {
  * measuring took. */
 void OpenListFont(ListFont *font, GtkTreeView *view);
 void CloseListFont(ListFont *font);
+/* Whether texts can be measured in the font: not where the toolkit hands
+ * back no layout for the view, or one without fonts.  The list is then
+ * measured by the toolkit, as a list of texts that are not plain ASCII
+ * is. */
+gboolean CanMeasureListFont(ListFont *font);
 
 /* Starts noting the texts of store column `storeColumn` of `model`.  For a
  * list whose widths `mayWait` until it is first shown, the first
@@ -53,8 +59,8 @@ void CloseListFont(ListFont *font);
 void StartColumnTexts(ColumnTexts *texts, ListFont *font, GtkTreeModel *model,
                       int storeColumn, gboolean mayWait);
 /* Takes a text of the column, in model row `row`, into its width.  False
- * for a text that is not plain ASCII: such rows may differ in height, and
- * the list must keep measuring every row. */
+ * for a text that is not plain ASCII (such rows may differ in height) or
+ * that cannot be measured: the list must keep measuring every row. */
 gboolean NoteColumnText(ColumnTexts *texts, const char *text, GtkTreeIter *row);
 /* Whether the column has so few texts that each is measured on its own. */
 gboolean MeasuresEachText(const ColumnTexts *texts);
@@ -68,8 +74,8 @@ void FitColumnToTexts(GtkTreeView *view, int position, ColumnTexts *texts);
  * not measure every row before it settles. */
 void UseFixedRowHeights(GtkTreeView *view);
 /* A text that came after the widths were set: a fixed column grows to take
- * it whole; a text that may change the row's height sends the list back
- * to measuring every row. */
+ * it whole; a text that may change the row's height, or that cannot be
+ * measured, sends the list back to measuring every row. */
 void FitFixedColumnToText(GtkTreeView *view, int position, const char *text);
 
 /* A list on a page that is not shown is not drawn, and need not be sized
