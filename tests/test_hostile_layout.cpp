@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -106,12 +108,87 @@ std::string WithConstructor(const std::string &text, const std::string &id,
     return Replace(text, "id=\"" + id + "\"", "constructor=\"" + constructor + "\" id=\"" + id + "\"");
 }
 
+// Inserts `objects` as top-level objects after the window.
+std::string AtTheEnd(const std::string &text, const std::string &objects)
+{
+    return Replace(text, "</interface>", objects + "</interface>");
+}
+
+// A top-level object of class `name`, with `inside` in its element.
+std::string TopLevel(const std::string &text, const std::string &name,
+                     const std::string &inside = "")
+{
+    return AtTheEnd(text, "<object class=\"" + name + "\" id=\"extra\">" + inside + "</object>");
+}
+
+std::string Property(const std::string &name, const std::string &value)
+{
+    return "<property name=\"" + name + "\">" + value + "</property>";
+}
+
+// A size group that holds the widgets `ids`.
+std::string WithSizeGroup(const std::string &text, const std::vector<std::string> &ids)
+{
+    std::string widgets;
+    for (const std::string &id : ids)
+        widgets += "<widget name=\"" + id + "\"/>";
+    return TopLevel(text, "GtkSizeGroup", "<widgets>" + widgets + "</widgets>");
+}
+
+// A store of one column of type `type` with one row that holds `value`.
+std::string WithOneRowStore(const std::string &text, const std::string &type,
+                            const std::string &value)
+{
+    return TopLevel(text, "GtkListStore",
+                    "<columns><column type=\"" + type + "\"/></columns><data><row><col id=\"0\">" +
+                        value + "</col></row></data>");
+}
+
+// ---- Files that a layout names -----------------------------------------------------
+
+// Made once for the program, before any row runs, in a folder of its own.
+struct LayoutFiles {
+    std::string folder, fifo, picture, hugePicture, text;
+};
+LayoutFiles files;
+
+class LayoutFilesEnvironment : public ::testing::Environment {
+    void SetUp() override
+    {
+        char folder[] = "/tmp/selector-layout-files-XXXXXX";
+        ASSERT_TRUE(mkdtemp(folder));
+        files.folder = folder;
+        files.fifo = files.folder + "/fifo.png";
+        ASSERT_EQ(mkfifo(files.fifo.c_str(), 0600), 0);
+        files.picture = files.folder + "/picture.png";
+        ASSERT_EQ(rename(WritePicture(24, 24).c_str(), files.picture.c_str()), 0);
+        files.hugePicture = files.folder + "/huge.png";
+        ASSERT_EQ(rename(WriteBlankPng(20000, 20000).c_str(), files.hugePicture.c_str()), 0);
+        files.text = files.folder + "/notes.txt";
+        FILE *text = fopen(files.text.c_str(), "w");
+        ASSERT_TRUE(text);
+        fputs("not a picture\n", text);
+        fclose(text);
+    }
+    void TearDown() override { RemoveFolder(files.folder); }
+};
+const ::testing::Environment *const kFilesEnvironment =
+    ::testing::AddGlobalTestEnvironment(new LayoutFilesEnvironment);
+
+// A text of `bytes` bytes in nested markup: <big> in <big> ...
+std::string NestedBig(size_t bytes)
+{
+    size_t count = bytes / 11;
+    return Repeat("<big>", (int) count) + Repeat("</big>", (int) count);
+}
+
 // ---- The rows --------------------------------------------------------------------
 
 enum class Expect {
     Refused,    // "Error loading ui description: <detail...>", false, no callback
     Works,      // the usual dialog: OK hands over once and returns true
     Cancelled,  // the process ends with status 0 from inside the call
+    Abandoned,  // as Refused, but after the set-up callbacks, and without a setter
 };
 
 struct Row {
@@ -470,6 +547,231 @@ const std::vector<Row> kRows = {
           unlink(layoutBanner.c_str());
           Click("playButton");
       } },
+
+    // L: objects that no layout holds, elements where the builder takes
+    // one element for another, size groups that never settle, files that
+    // never open, a window gone during the set-up, texts that the builder
+    // joins.
+    { "L: an object of an interface, GtkTreeModel",
+      [](const std::string &ui) { return TopLevel(ui, "GtkTreeModel"); }, Expect::Refused,
+      "class GtkTreeModel cannot have objects" },
+    { "L: an object of an interface, GtkBuildable",
+      [](const std::string &ui) { return TopLevel(ui, "GtkBuildable"); }, Expect::Refused,
+      "class GtkBuildable cannot have objects" },
+    { "L: an object of an interface, GtkCellLayout, in a box",
+      [](const std::string &ui) {
+          return IntoInputPage(ui, "<child><object class=\"GtkCellLayout\" id=\"inner\"/></child>");
+      },
+      Expect::Refused, "class GtkCellLayout cannot have objects" },
+    { "L: an object of an interface, GtkFileChooser",
+      [](const std::string &ui) { return TopLevel(ui, "GtkFileChooser"); }, Expect::Refused,
+      "class GtkFileChooser cannot have objects" },
+    { "L: an object of an interface, GtkRecentChooser",
+      [](const std::string &ui) { return TopLevel(ui, "GtkRecentChooser"); }, Expect::Refused,
+      "class GtkRecentChooser cannot have objects" },
+    { "L: an object of an interface, GtkToolShell",
+      [](const std::string &ui) { return TopLevel(ui, "GtkToolShell"); }, Expect::Refused,
+      "class GtkToolShell cannot have objects" },
+    { "L: an object of an interface, PangoCairoFontMap",
+      [](const std::string &ui) { return TopLevel(ui, "PangoCairoFontMap"); }, Expect::Refused,
+      "class PangoCairoFontMap cannot have objects" },
+    { "L: an object inside a property",
+      [](const std::string &ui) {
+          return IntoObject(ui, "label2", "<property name=\"label\"><object class=\"GtkLabel\" "
+                                          "id=\"inner\"/></property>");
+      },
+      Expect::Refused, "an <object> inside a <property>" },
+    { "L: an object inside a signal",
+      [](const std::string &ui) {
+          return IntoObject(ui, "label2", "<signal name=\"show\" handler=\"gtk_true\">"
+                                          "<object class=\"GtkLabel\" id=\"inner\"/></signal>");
+      },
+      Expect::Refused, "an <object> inside a <signal>" },
+    { "L: an object inside requires",
+      [](const std::string &ui) {
+          return Replace(ui, "<interface>", "<interface><requires lib=\"gtk+\" version=\"2.12\">"
+                                            "<object class=\"GtkLabel\" id=\"inner\"/></requires>");
+      },
+      Expect::Refused, "an <object> inside a <requires>" },
+    { "L: a size group of a box, a box in it and a button in that",
+      [](const std::string &ui) { return WithSizeGroup(ui, { "outerVbox", "hbox1", "playButton" }); },
+      Expect::Refused, "size group \"extra\" holds \"outerVbox\" and \"hbox1\" inside it" },
+    { "L: two size groups that share a widget join a box and its button",
+      [](const std::string &ui) {
+          std::string text = WithSizeGroup(ui, { "playButton", "label2" });
+          return AtTheEnd(text, "<object class=\"GtkSizeGroup\" id=\"other\"><widgets>"
+                                "<widget name=\"label2\"/><widget name=\"hbox1\"/>"
+                                "</widgets></object>");
+      },
+      Expect::Refused, "size group \"extra\" holds \"hbox1\" and \"playButton\" inside it" },
+    { "L: a size group of a button and the image that a property puts in it",
+      [](const std::string &ui) {
+          std::string text = Replace(ui, "<object class=\"GtkWindow\"",
+                                     "<object class=\"GtkImage\" id=\"okImage\"/>"
+                                     "<object class=\"GtkWindow\"");
+          text = IntoObject(text, "playButton", Property("image", "okImage"));
+          return WithSizeGroup(text, { "okImage", "playButton", "quitButton" });
+      },
+      Expect::Refused, "size group \"extra\" holds \"playButton\" and \"okImage\" inside it" },
+    { "L: a box that a property puts inside a frame in it",
+      [](const std::string &ui) {
+          return AtTheEnd(ui, "<object class=\"GtkVBox\" id=\"outer\"><child><object "
+                              "class=\"GtkFrame\" id=\"inner\">" + Property("label_widget", "outer") +
+                              "</object></child></object>");
+      },
+      Expect::Refused, "widget \"inner\" would be inside itself" },
+    { "L: a size group of the two buttons",
+      [](const std::string &ui) { return WithSizeGroup(ui, { "quitButton", "playButton" }); },
+      Expect::Works, "" },
+    { "L: an image file that is a FIFO",
+      [](const std::string &ui) { return IntoObject(ui, "bannerImage", Property("file", files.fifo)); },
+      Expect::Refused, "property \"file\" of \"bannerImage\" names " },
+    { "L: a window icon that is a FIFO",
+      [](const std::string &ui) {
+          return IntoObject(ui, "screenSelectorWindow", Property("icon", files.fifo));
+      },
+      Expect::Refused, "property \"icon\" of \"screenSelectorWindow\" names " },
+    { "L: an about dialog's logo that is a FIFO",
+      [](const std::string &ui) { return TopLevel(ui, "GtkAboutDialog", Property("logo", files.fifo)); },
+      Expect::Refused, "property \"logo\" of \"extra\" names " },
+    { "L: a status icon's file that is a FIFO",
+      [](const std::string &ui) { return TopLevel(ui, "GtkStatusIcon", Property("file", files.fifo)); },
+      Expect::Refused, "property \"file\" of \"extra\" names " },
+    { "L: an entry icon that is a FIFO",
+      [](const std::string &ui) {
+          return IntoInputPage(ui, "<child><object class=\"GtkEntry\" id=\"inner\">" +
+                                       Property("visible", "True") +
+                                       Property("primary_icon_pixbuf", files.fifo) +
+                                       "</object></child>");
+      },
+      Expect::Refused, "property \"primary_icon_pixbuf\" of \"inner\" names " },
+    { "L: an icon factory's source that is a FIFO, shown in the banner",
+      [](const std::string &ui) {
+          std::string text = TopLevel(ui, "GtkIconFactory",
+                                      "<sources><source stock-id=\"selector-fifo\" filename=\"" +
+                                          files.fifo + "\"/></sources>");
+          return IntoObject(text, "bannerImage", Property("stock", "selector-fifo"));
+      },
+      Expect::Refused, "an icon source of \"extra\" names " },
+    { "L: a store's picture that is a FIFO",
+      [](const std::string &ui) { return WithOneRowStore(ui, "GdkPixbuf", files.fifo); },
+      Expect::Refused, "a row of \"extra\" names " },
+    { "L: a recent manager's file that is a FIFO",
+      [](const std::string &ui) {
+          return TopLevel(ui, "GtkRecentManager", Property("filename", files.fifo));
+      },
+      Expect::Refused, "property \"filename\" of \"extra\" names " },
+    { "L: an image file too large to decode",
+      [](const std::string &ui) {
+          return IntoObject(ui, "bannerImage", Property("file", files.hugePicture));
+      },
+      Expect::Refused, "property \"file\" of \"bannerImage\" names " },
+    { "L: a window icon that is no picture",
+      [](const std::string &ui) {
+          return IntoObject(ui, "screenSelectorWindow", Property("icon", files.text));
+      },
+      Expect::Refused, "property \"icon\" of \"screenSelectorWindow\" names " },
+    { "L: pictures that are regular files",
+      [](const std::string &ui) {
+          std::string text = IntoObject(ui, "bannerImage", Property("file", files.picture));
+          text = IntoObject(text, "screenSelectorWindow", Property("icon", files.picture));
+          text = TopLevel(text, "GtkIconFactory", "<sources><source stock-id=\"selector-picture\" "
+                                                  "filename=\"" + files.picture + "\"/></sources>");
+          return IntoObject(text, "label2", Property("visible", "True"));
+      },
+      Expect::Works, "" },
+    { "L: the window destroyed by a store's row-inserted during the set-up",
+      [](const std::string &ui) {
+          return IntoObject(ui, "qualityListStore",
+                            "<signal name=\"row-inserted\" handler=\"gtk_widget_destroy\" "
+                            "object=\"screenSelectorWindow\"/>");
+      },
+      Expect::Abandoned, "window \"screenSelectorWindow\" was destroyed while the dialog was set up" },
+    { "L: the window destroyed as it is shown",
+      [](const std::string &ui) {
+          return IntoObject(ui, "screenSelectorWindow",
+                            "<signal name=\"show\" handler=\"gtk_widget_destroy\"/>");
+      },
+      Expect::Abandoned, "window \"screenSelectorWindow\" was destroyed while the dialog was set up" },
+    { "L: a label in an action group",
+      [](const std::string &ui) {
+          return TopLevel(ui, "GtkActionGroup",
+                          "<child><object class=\"GtkLabel\" id=\"inner\"/></child>");
+      },
+      Expect::Refused, "a GtkLabel inside a GtkActionGroup" },
+    { "L: a store column of GVariant with a row",
+      [](const std::string &ui) { return WithOneRowStore(ui, "GVariant", "x"); }, Expect::Refused,
+      "a store column of type GVariant, which a store cannot hold" },
+    { "L: 93,000 nested <big> in one CDATA label",
+      [](const std::string &ui) {
+          std::string text = Replace(ui, ">Input</property>",
+                                     "><![CDATA[" + NestedBig(1023000) + "Input]]></property>");
+          return IntoObject(text, "inputLabel", Property("use_markup", "True"));
+      },
+      Expect::Refused, "a text longer than" },
+    { "L: a label of 40,000 bytes twice, split by a comment",
+      [](const std::string &ui) {
+          return Replace(ui, ">Input</property>",
+                         ">" + std::string(40000, 'x') + "<!-- -->" + std::string(40000, 'x') +
+                             "</property>");
+      },
+      Expect::Refused, "a text longer than" },
+    { "L: a bare GdkWindow",
+      [](const std::string &ui) { return TopLevel(ui, "GdkWindow"); }, Expect::Refused,
+      "class GdkWindow is not one that layouts hold" },
+    { "L: a bare GdkPixmap",
+      [](const std::string &ui) { return TopLevel(ui, "GdkPixmap"); }, Expect::Refused,
+      "class GdkPixmap is not one that layouts hold" },
+    { "L: a bare GdkColormap",
+      [](const std::string &ui) { return TopLevel(ui, "GdkColormap"); }, Expect::Refused,
+      "class GdkColormap is not one that layouts hold" },
+    { "L: a bare GdkDisplay",
+      [](const std::string &ui) { return TopLevel(ui, "GdkDisplay"); }, Expect::Refused,
+      "class GdkDisplay is not one that layouts hold" },
+    { "L: a bare GtkPrintJob",
+      [](const std::string &ui) { return TopLevel(ui, "GtkPrintJob"); }, Expect::Refused,
+      "class GtkPrintJob is not one that layouts hold" },
+    { "L: a display manager whose default display is a store",
+      [](const std::string &ui) {
+          return TopLevel(ui, "GdkDisplayManager", Property("default-display", "inputListStore"));
+      },
+      Expect::Refused, "class GdkDisplayManager is not one that layouts hold" },
+    { "L: the plain objects that layouts hold",
+      [](const std::string &ui) {
+          std::string text = Replace(
+              ui, "<object class=\"GtkWindow\"",
+              "<object class=\"GtkAdjustment\" id=\"adjustment\">" + Property("upper", "10") +
+                  Property("step_increment", "1") + "</object>"
+                  "<object class=\"GtkTextTagTable\" id=\"tags\"><child type=\"tag\">"
+                  "<object class=\"GtkTextTag\" id=\"bold\">" + Property("weight", "700") +
+                  "</object></child></object>"
+                  "<object class=\"GtkTextBuffer\" id=\"buffer\">" + Property("tag_table", "tags") +
+                  Property("text", "Notes") + "</object>"
+                  "<object class=\"GtkListStore\" id=\"names\"><columns><column type=\"gchararray\"/>"
+                  "<column type=\"gboolean\"/></columns><data><row><col id=\"0\">a</col>"
+                  "<col id=\"1\">True</col></row></data></object>"
+                  "<object class=\"GtkTreeModelFilter\" id=\"filter\">" +
+                  Property("child_model", "names") + "</object>"
+                  "<object class=\"GtkTreeModelSort\" id=\"sorted\">" + Property("model", "names") +
+                  "</object>"
+                  "<object class=\"GtkEntryCompletion\" id=\"completion\">" +
+                  Property("model", "names") + Property("text_column", "0") + "</object>"
+                  "<object class=\"GtkAccelGroup\" id=\"accels\"/>"
+                  "<object class=\"GtkActionGroup\" id=\"actions\"><child><object class=\"GtkAction\" "
+                  "id=\"act\">" + Property("label", "Act") + "</object></child></object>"
+                  "<object class=\"GtkUIManager\" id=\"ui\"><child><object class=\"GtkActionGroup\" "
+                  "id=\"moreActions\"/></child></object>"
+                  "<object class=\"GtkWindow\"");
+          return IntoInputPage(
+              text, "<child><object class=\"GtkSpinButton\" id=\"spin\">" +
+                        Property("visible", "True") + Property("adjustment", "adjustment") +
+                        "</object></child><child><object class=\"GtkTextView\" id=\"notes\">" +
+                        Property("visible", "True") + Property("buffer", "buffer") +
+                        "</object></child><child><object class=\"GtkTreeView\" id=\"filtered\">" +
+                        Property("visible", "True") + Property("model", "filter") +
+                        "</object></child>");
+      },
+      Expect::Works, "" },
 };
 
 // The usual dialog of the rows: the typical host's, OK handing back the
@@ -522,6 +824,13 @@ TEST_P(Layout, IsRefusedOrRunsOnceToItsEnd)
         EXPECT_EQ(run.calls, kWorkingCalls);
         EXPECT_EQ(run.output, PreloadedTypeLines());
         EXPECT_EQ(run.Fact("visibleAtSetResolution"), "yes");
+        EXPECT_EQ(run.Fact("windowsLeft"), "0");
+        break;
+    case Expect::Abandoned:
+        EXPECT_EQ(run.calls, TypicalSetupCalls({ "Result 0" }));
+        ASSERT_FALSE(run.output.empty());
+        EXPECT_EQ(run.output.back().substr(0, 30 + row.detail.size()),
+                  "Error loading ui description: " + row.detail);
         EXPECT_EQ(run.Fact("windowsLeft"), "0");
         break;
     case Expect::Cancelled:

@@ -1,13 +1,21 @@
 /*
  * ScreenSelectorLayoutScan.cpp: a layout text is read once with GLib's
- * markup parser before the builder sees it: for its size and depth, which
- * the builder would take whole, for what the builder would abort the
- * process on (objects, constructors, nested elements, accessibility
- * relations), and for the translation domain that it names.
+ * markup parser before the builder sees it, as the builder reads it: for
+ * its size and depth and the length of each text, which the builder would
+ * take whole, for what the builder would abort, crash or hang the process
+ * on (objects, constructors, elements inside others, accessibility
+ * relations, size groups, files that never open), and for the translation
+ * domain that it names.  What each class may hold is judged in
+ * ScreenSelectorLayoutTypes.cpp, and the size groups in
+ * ScreenSelectorLayoutTree.cpp, once the whole text is read.
  */
 #include "ScreenSelectorLayoutScan.h"
 
+#include "ScreenSelectorLayoutTree.h"
+#include "ScreenSelectorLayoutTypes.h"
+
 #include <stdarg.h>
+#include <stdlib.h>
 #include <string.h>
 
 /* ---- Limits -----------------------------------------------------------
@@ -49,11 +57,25 @@ enum UiWidget { UI_NO_WIDGET, UI_BAR, UI_POPUP_MENU };
 /* An object open in the text: its class, and what it has been given so
  * far. */
 typedef struct {
-    GType type;
+    GType type;         /* an internal child's is the toolkit's */
+    GType declared;     /* the text's, by which the builder reads its values */
+    gchar *id;
     int pages;          /* a notebook's */
-    int columns;        /* a store's */
+    GArray *columns;    /* a store's column types */
     KnownObject *known; /* null unless the builder makes it under its id */
 } OpenObject;
+
+/* A value being read that the scan looks at: a property's, which the
+ * builder takes once its text is whole, or a store row's, which the store
+ * takes text by text. */
+typedef struct {
+    PropertyValue kind; /* VALUE_PLAIN: none is being read */
+    gboolean byText;    /* a row's */
+    gchar *name;        /* a property's */
+    gboolean translatable;
+    gchar *context;
+    GString *text;
+} ReadValue;
 
 typedef struct {
     GtkBuilder *builder; /* resolves class names */
@@ -66,6 +88,9 @@ typedef struct {
     int customDepth;
     KnownObject *uiManager;     /* the UI manager whose <ui> is open */
     GPtrArray *relationTargets; /* of accessibility relations */
+    LayoutTree *tree;           /* what may be inside what, and the size groups */
+    gsize textBytes;            /* the innermost element's text so far */
+    ReadValue value;
     gchar *domain;              /* the translation domain that the text names */
 } LayoutScan;
 
@@ -88,26 +113,24 @@ InnermostObject(LayoutScan *scan)
     return scan->open->len ? &g_array_index(scan->open, OpenObject, scan->open->len - 1) : NULL;
 }
 
-/* Whether the element being started is directly inside a `name` element. */
-static gboolean
-ParentElementIs(GMarkupParseContext *context, const char *name)
+/* The element that the one being started is directly inside, or null. */
+static const gchar *
+ParentElement(GMarkupParseContext *context)
 {
     const GSList *stack = g_markup_parse_context_get_element_stack(context);
 
-    return stack->next && strcmp((const char *) stack->next->data, name) == 0;
+    return stack->next ? (const gchar *) stack->next->data : NULL;
+}
+
+static gboolean
+ParentElementIs(GMarkupParseContext *context, const char *name)
+{
+    const gchar *parent = ParentElement(context);
+
+    return parent && strcmp(parent, name) == 0;
 }
 
 /* ---- Objects ------------------------------------------------------------ */
-
-/* A container adds what it holds as widgets; views take columns, and cell
- * layouts take renderers. */
-static gboolean
-TakesOnlyWidgets(GType container)
-{
-    return g_type_is_a(container, GTK_TYPE_CONTAINER) &&
-           !g_type_is_a(container, GTK_TYPE_TREE_VIEW) &&
-           !g_type_is_a(container, GTK_TYPE_CELL_LAYOUT);
-}
 
 /* What the toolkit hands out for an internal child, whatever class the
  * text gives it: the nearest widget's accessible, a tree view's selection,
@@ -136,21 +159,24 @@ CheckNotebookChild(LayoutScan *scan, OpenObject *notebook, GType type, gboolean 
 }
 
 /* The builder would abort the process on an object of a class that cannot
- * have instances (GtkWidget, an interface), on one inside an object that
- * takes no children, and on a notebook tab before any page; a window (or an
+ * have instances (GtkWidget, an interface); objects of classes that no
+ * layout holds (GDK's and Pango's, print jobs...) crash it.  It would also
+ * abort or crash on one inside an object that takes no children or not of
+ * its kind, and on a notebook tab before any page; a window (or an
  * invisible, the other top-level widget) inside another widget is left
- * half added, and crashes the first frame.  Class names are resolved as
- * the builder resolves them; unknown ones it reports itself. */
+ * half added, and crashes the first frame.  Unknown class names the
+ * builder reports itself. */
 static GType
-CheckObject(GMarkupParseContext *context, LayoutScan *scan, const gchar **names,
+CheckObject(GMarkupParseContext *context, LayoutScan *scan, GType type, const gchar **names,
             const gchar **values, GError **error)
 {
     const gchar *className = Attribute(names, values, "class");
-    GType type = className ? gtk_builder_get_type_from_name(scan->builder, className) : G_TYPE_INVALID;
     OpenObject *parent = InnermostObject(scan);
 
-    if (type != G_TYPE_INVALID && (!g_type_is_a(type, G_TYPE_OBJECT) || G_TYPE_IS_ABSTRACT(type)))
+    if (type != G_TYPE_INVALID && !CanHaveObjects(type))
         FailLayout(error, "class %s cannot have objects", className);
+    else if (type != G_TYPE_INVALID && !IsLayoutClass(type))
+        FailLayout(error, "class %s is not one that layouts hold", className);
     if (!parent || parent->type == G_TYPE_INVALID || !ParentElementIs(context, "child"))
         return type;
     if (!g_type_is_a(parent->type, GTK_TYPE_BUILDABLE))
@@ -159,7 +185,7 @@ CheckObject(GMarkupParseContext *context, LayoutScan *scan, const gchar **names,
         FailLayout(error, "a %s inside another object", className);
     else if (scan->internalChild)
         return InternalChildType(scan->internalChild, type);
-    else if (TakesOnlyWidgets(parent->type) && !g_type_is_a(type, GTK_TYPE_WIDGET))
+    else if (!CanBeChildOf(type, parent->type))
         FailLayout(error, "a %s inside a %s", className, g_type_name(parent->type));
     else if (g_type_is_a(parent->type, GTK_TYPE_NOTEBOOK))
         CheckNotebookChild(scan, parent, type, Attribute(names, values, "constructor") != NULL,
@@ -217,25 +243,207 @@ NoteObject(LayoutScan *scan, const gchar *id, GType type)
     return object;
 }
 
+/* The builder takes an <object> directly inside <interface> or <child>
+ * only; inside any other of its own elements, it takes the element's
+ * record for the object's parent, and frees or writes what is not there. */
+static void
+CheckObjectPlace(GMarkupParseContext *context, GError **error)
+{
+    const gchar *parent = ParentElement(context);
+
+    if (parent && strcmp(parent, "interface") != 0 && strcmp(parent, "child") != 0)
+        FailLayout(error, "an <object> inside a <%s>", parent);
+}
+
 /* The builder calls a type function by name, whatever it is. */
 static void
 StartObject(GMarkupParseContext *context, LayoutScan *scan, const gchar **names,
             const gchar **values, GError **error)
 {
     const gchar *id = Attribute(names, values, "id");
+    const gchar *className = Attribute(names, values, "class");
     const gchar *typeFunction = Attribute(names, values, "type-func");
-    OpenObject object = { CheckObject(context, scan, names, values, error), 0, 0, NULL };
+    GType declared = className ? gtk_builder_get_type_from_name(scan->builder, className)
+                               : G_TYPE_INVALID;
+    OpenObject *parent = InnermostObject(scan);
+    OpenObject object = { CheckObject(context, scan, declared, names, values, error), declared,
+                          g_strdup(id), 0, g_array_new(FALSE, FALSE, sizeof(GType)), NULL };
 
     if (typeFunction)
         FailLayout(error, "type function %s: an object is of the class that it names",
                    typeFunction);
     /* The builder hands what an object's own parser reads to that parser. */
     if (!scan->custom) {
+        CheckObjectPlace(context, error);
         CheckConstructor(context, scan, id, Attribute(names, values, "constructor"), error);
         object.known = NoteObject(scan, id, object.type);
+        if (id && parent && parent->id && ParentElementIs(context, "child"))
+            NoteInside(scan->tree, id, parent->id);
     }
     g_array_append_val(scan->open, object);
     scan->objects++;
+}
+
+static void
+FreeOpenObject(OpenObject *object)
+{
+    g_free(object->id);
+    g_array_free(object->columns, TRUE);
+}
+
+static void
+EndObject(LayoutScan *scan)
+{
+    OpenObject *object = InnermostObject(scan);
+
+    if (object->known)
+        object->known->built = TRUE;
+    FreeOpenObject(object);
+    g_array_set_size(scan->open, scan->open->len - 1);
+}
+
+/* ---- Values that name files or widgets --------------------------------------- */
+
+/* The value as the builder or the store takes it: translated, where it is
+ * marked so, in the domain that the builder has then. */
+static gchar *
+ValueText(LayoutScan *scan, const gchar *text, gsize length)
+{
+    const gchar *domain = scan->domain ? scan->domain
+                                       : gtk_builder_get_translation_domain(scan->builder);
+    gchar *raw = g_strndup(text, length);
+    gchar *translated;
+
+    if (!scan->value.translatable || length == 0)
+        return raw;
+    translated = g_strdup(scan->value.context ? g_dpgettext2(domain, scan->value.context, raw)
+                                              : g_dgettext(domain, raw));
+    g_free(raw);
+    return translated;
+}
+
+/* As the builder reads a boolean attribute. */
+static gboolean
+IsTrue(GtkBuilder *builder, const gchar *text)
+{
+    GValue value = G_VALUE_INIT;
+    gboolean yes = text && gtk_builder_value_from_string_type(builder, G_TYPE_BOOLEAN, text,
+                                                              &value, NULL) &&
+                   g_value_get_boolean(&value);
+
+    if (G_IS_VALUE(&value))
+        g_value_unset(&value);
+    return yes;
+}
+
+static void
+StartValue(LayoutScan *scan, PropertyValue kind, gboolean byText, const gchar **names,
+           const gchar **values)
+{
+    if (kind == VALUE_PLAIN)
+        return;
+    scan->value.kind = kind;
+    scan->value.byText = byText;
+    scan->value.name = g_strdup(Attribute(names, values, "name"));
+    scan->value.translatable = IsTrue(scan->builder, Attribute(names, values, "translatable"));
+    scan->value.context = g_strdup(Attribute(names, values, "context"));
+    scan->value.text = g_string_new(NULL);
+}
+
+static void
+EndValue(LayoutScan *scan)
+{
+    g_free(scan->value.name);
+    g_free(scan->value.context);
+    if (scan->value.text)
+        g_string_free(scan->value.text, TRUE);
+    memset(&scan->value, 0, sizeof scan->value);
+}
+
+/* A property of the innermost object, or of the child that was just read
+ * (its packing): what its value names. */
+static void
+StartProperty(GMarkupParseContext *context, LayoutScan *scan, const gchar **names,
+              const gchar **values)
+{
+    OpenObject *object = InnermostObject(scan);
+    const gchar *name = Attribute(names, values, "name");
+    gboolean packing = scan->custom && strcmp(scan->custom, "packing") == 0;
+
+    if (!object || !name || (scan->custom && !packing) ||
+        (!packing && !ParentElementIs(context, "object")))
+        return;
+    StartValue(scan, PropertyValueOf(object->declared, name, packing), FALSE, names, values);
+}
+
+/* A store row's value, for a column of a type that names a file. */
+static void
+StartRowValue(LayoutScan *scan, const gchar **names, const gchar **values)
+{
+    OpenObject *store = InnermostObject(scan);
+    const gchar *id = Attribute(names, values, "id");
+    int column = id ? atoi(id) : -1;
+
+    if (!store || !scan->custom || column < 0 || column >= (int) store->columns->len)
+        return;
+    StartValue(scan, ColumnValueOf(g_array_index(store->columns, GType, column)), TRUE, names,
+               values);
+}
+
+/* A file is named by a picture or file value; a widget by a value that
+ * puts it inside its object, or the object inside it. */
+static void
+TakeValue(LayoutScan *scan, const gchar *text, GError **error)
+{
+    OpenObject *object = InnermostObject(scan);
+    const gchar *id = object && object->id ? object->id : "";
+
+    if (scan->value.kind == VALUE_CHILD && *id)
+        NoteInside(scan->tree, text, id);
+    else if (scan->value.kind == VALUE_PARENT && *id)
+        NoteInside(scan->tree, id, text);
+    else if (IsFileForValue(text, scan->value.kind))
+        return;
+    else if (scan->value.byText)
+        FailLayout(error, "a row of \"%s\" names \"%.200s\", which is not %s", id, text,
+                   scan->value.kind == VALUE_PICTURE ? "a picture that can be shown"
+                                                     : "a file that can be read");
+    else
+        FailLayout(error, "property \"%s\" of \"%s\" names \"%.200s\", which is not %s",
+                   scan->value.name, id, text,
+                   scan->value.kind == VALUE_PICTURE ? "a picture that can be shown"
+                                                     : "a file that can be read");
+}
+
+/* The builder takes a property's text once it is whole; a store, each text
+ * of a row's value on its own. */
+static void
+ReadValueText(LayoutScan *scan, const gchar *text, gsize length, GError **error)
+{
+    gchar *value;
+
+    if (scan->value.kind == VALUE_PLAIN)
+        return;
+    if (!scan->value.byText) {
+        g_string_append_len(scan->value.text, text, (gssize) length);
+        return;
+    }
+    value = ValueText(scan, text, length);
+    TakeValue(scan, value, error);
+    g_free(value);
+}
+
+static void
+EndProperty(LayoutScan *scan, GError **error)
+{
+    gchar *value;
+
+    if (scan->value.kind != VALUE_PLAIN && !scan->value.byText) {
+        value = ValueText(scan, scan->value.text->str, scan->value.text->len);
+        TakeValue(scan, value, error);
+        g_free(value);
+    }
+    EndValue(scan);
 }
 
 /* ---- What the objects' own parsers read ---------------------------------- */
@@ -288,16 +496,47 @@ NoteUiWidget(KnownObject *manager, const gchar *element, const gchar **names,
         g_hash_table_insert(manager->uiWidgets, g_strdup(name), GINT_TO_POINTER(widget));
 }
 
+/* A size group's parser takes every name of a <widget>. */
+static void
+NoteGroupWidgets(LayoutScan *scan, const OpenObject *group, const gchar **names,
+                 const gchar **values)
+{
+    for (; *names; names++, values++)
+        if (strcmp(*names, "name") == 0)
+            NoteGroupWidget(scan->tree, group->id, *values);
+}
+
+/* An icon factory reads its sources' files once an icon of theirs is
+ * drawn, on the first frame, where a FIFO would block it. */
+static void
+CheckIconSource(const OpenObject *factory, const gchar **names, const gchar **values,
+                GError **error)
+{
+    const gchar *file = Attribute(names, values, "filename");
+
+    if (file && !IsFileForValue(file, VALUE_PICTURE))
+        FailLayout(error, "an icon source of \"%s\" names \"%.200s\", which is not a picture "
+                          "that can be shown", factory->id, file);
+}
+
 /* An element inside another of its name would end the outer one for the
  * builder, which then aborts the process on the outer end tag. */
 static void
 ScanInsideCustom(LayoutScan *scan, const gchar *name, const gchar **names,
                  const gchar **values, GError **error)
 {
+    OpenObject *object = InnermostObject(scan);
+    gboolean named = object && object->id;
+
     if (strcmp(name, scan->custom) == 0)
         FailLayout(error, "a <%s> inside a <%s>", name, name);
     else if (scan->uiManager && scan->depth == scan->customDepth + 1)
         NoteUiWidget(scan->uiManager, name, names, values);
+    else if (named && strcmp(name, "widget") == 0 && g_type_is_a(object->type, GTK_TYPE_SIZE_GROUP))
+        NoteGroupWidgets(scan, object, names, values);
+    else if (named && strcmp(name, "source") == 0 &&
+             g_type_is_a(object->type, GTK_TYPE_ICON_FACTORY))
+        CheckIconSource(object, names, values, error);
 }
 
 static void
@@ -354,45 +593,56 @@ CheckRelationTargets(LayoutScan *scan, GError **error)
 /* ---- The text ------------------------------------------------------------- */
 
 /* A store's rows of a column of unknown type, or rows before its columns,
- * abort the process. */
+ * abort the process; a column of a type that it cannot hold crashes it on
+ * the first row. */
 static void
-CheckColumnType(LayoutScan *scan, const gchar *typeName, GError **error)
+StartColumn(LayoutScan *scan, OpenObject *store, const gchar *typeName, GError **error)
 {
-    if (typeName && gtk_builder_get_type_from_name(scan->builder, typeName) == G_TYPE_INVALID)
+    GType type = typeName ? gtk_builder_get_type_from_name(scan->builder, typeName)
+                          : G_TYPE_INVALID;
+
+    if (typeName && type == G_TYPE_INVALID)
         FailLayout(error, "a store column of unknown type %s", typeName);
+    else if (typeName && !StoreHoldsType(type))
+        FailLayout(error, "a store column of type %s, which a store cannot hold", typeName);
+    g_array_append_val(store->columns, type);
 }
 
 static void
-ScanStart(GMarkupParseContext *context, const gchar *name, const gchar **names,
-          const gchar **values, gpointer data, GError **error)
+StartChild(LayoutScan *scan, const gchar **names, const gchar **values)
 {
-    LayoutScan *scan = (LayoutScan *) data;
+    g_free(scan->childType);
+    scan->childType = g_strdup(Attribute(names, values, "type"));
+    g_free(scan->internalChild);
+    scan->internalChild = g_strdup(Attribute(names, values, "internal-child"));
+}
+
+/* What each element says, whoever reads it. */
+static void
+StartElement(GMarkupParseContext *context, LayoutScan *scan, const gchar *name,
+             const gchar **names, const gchar **values, GError **error)
+{
     OpenObject *innermost = InnermostObject(scan);
 
-    scan->depth++;
-    scan->elements++;
-    if (scan->custom)
-        ScanInsideCustom(scan, name, names, values, error);
-    else if (!IsBuilderElement(name))
-        StartCustom(context, scan, name);
-    else if (strcmp(name, "interface") == 0)
-        NoteDomains(scan, names, values, error);
-
-    if (strcmp(name, "child") == 0) {
-        g_free(scan->childType);
-        scan->childType = g_strdup(Attribute(names, values, "type"));
-        g_free(scan->internalChild);
-        scan->internalChild = g_strdup(Attribute(names, values, "internal-child"));
-    } else if (strcmp(name, "column") == 0 && innermost) {
-        CheckColumnType(scan, Attribute(names, values, "type"), error);
-        innermost->columns++;
-    } else if (strcmp(name, "data") == 0 && innermost && innermost->columns == 0) {
+    if (strcmp(name, "child") == 0)
+        StartChild(scan, names, values);
+    else if (strcmp(name, "column") == 0 && innermost)
+        StartColumn(scan, innermost, Attribute(names, values, "type"), error);
+    else if (strcmp(name, "data") == 0 && innermost && innermost->columns->len == 0)
         FailLayout(error, "rows before the columns of a store");
-    } else if (strcmp(name, "object") == 0) {
+    else if (strcmp(name, "col") == 0)
+        StartRowValue(scan, names, values);
+    else if (strcmp(name, "property") == 0)
+        StartProperty(context, scan, names, values);
+    else if (strcmp(name, "object") == 0)
         StartObject(context, scan, names, values, error);
-    } else if (strcmp(name, "relation") == 0) {
+    else if (strcmp(name, "relation") == 0)
         NoteRelation(scan, names, values);
-    }
+}
+
+static void
+CheckSizes(LayoutScan *scan, const gchar **values, GError **error)
+{
     for (const gchar **value = values; *value; value++)
         if (strlen(*value) > MAX_VALUE_BYTES)
             FailLayout(error, "an attribute value longer than %d bytes", MAX_VALUE_BYTES);
@@ -405,30 +655,85 @@ ScanStart(GMarkupParseContext *context, const gchar *name, const gchar **names,
 }
 
 static void
-ScanEnd(GMarkupParseContext *, const gchar *name, gpointer data, GError **)
+ScanStart(GMarkupParseContext *context, const gchar *name, const gchar **names,
+          const gchar **values, gpointer data, GError **error)
 {
     LayoutScan *scan = (LayoutScan *) data;
-    OpenObject *innermost = InnermostObject(scan);
 
-    scan->depth--;
-    if (scan->custom && strcmp(name, scan->custom) == 0)
-        EndCustom(scan);
-    if (strcmp(name, "object") == 0 && innermost) {
-        if (innermost->known)
-            innermost->known->built = TRUE;
-        g_array_set_size(scan->open, scan->open->len - 1);
-    }
+    scan->depth++;
+    scan->elements++;
+    scan->textBytes = 0;
+    if (scan->custom)
+        ScanInsideCustom(scan, name, names, values, error);
+    else if (!IsBuilderElement(name))
+        StartCustom(context, scan, name);
+    else if (strcmp(name, "interface") == 0)
+        NoteDomains(scan, names, values, error);
+    StartElement(context, scan, name, names, values, error);
+    CheckSizes(scan, values, error);
 }
 
 static void
-ScanText(GMarkupParseContext *, const gchar *, gsize length, gpointer, GError **error)
+ScanEnd(GMarkupParseContext *, const gchar *name, gpointer data, GError **error)
 {
-    if (length > MAX_VALUE_BYTES)
+    LayoutScan *scan = (LayoutScan *) data;
+
+    scan->depth--;
+    scan->textBytes = 0;
+    if (scan->custom && strcmp(name, scan->custom) == 0)
+        EndCustom(scan);
+    if (strcmp(name, "object") == 0 && InnermostObject(scan))
+        EndObject(scan);
+    else if (strcmp(name, "property") == 0 || strcmp(name, "col") == 0)
+        EndProperty(scan, error);
+}
+
+/* The builder joins an element's texts (CDATA sections, and texts that
+ * comments split) into one value. */
+static void
+ScanText(GMarkupParseContext *, const gchar *text, gsize length, gpointer data, GError **error)
+{
+    LayoutScan *scan = (LayoutScan *) data;
+
+    scan->textBytes += length;
+    if (scan->textBytes > MAX_VALUE_BYTES)
         FailLayout(error, "a text longer than %d bytes", MAX_VALUE_BYTES);
+    else
+        ReadValueText(scan, text, length, error);
+}
+
+/* What the text told once it is read whole: relations and size groups
+ * are resolved by the builder at the end of the parse. */
+static void
+CheckWholeText(LayoutScan *scan, GError **error)
+{
+    const char *group, *outer, *inner;
+
+    CheckRelationTargets(scan, error);
+    if (!CheckNothingInsideItself(scan->tree, &inner))
+        FailLayout(error, "widget \"%s\" would be inside itself", inner);
+    else if (!CheckSizeGroups(scan->tree, &group, &outer, &inner))
+        FailLayout(error, "size group \"%s\" holds \"%s\" and \"%s\" inside it", group, outer,
+                   inner);
+}
+
+static void
+FreeScan(LayoutScan *scan)
+{
+    for (guint i = 0; i < scan->open->len; i++)
+        FreeOpenObject(&g_array_index(scan->open, OpenObject, i));
+    g_array_free(scan->open, TRUE);
+    g_hash_table_destroy(scan->ids);
+    g_ptr_array_free(scan->relationTargets, TRUE);
+    FreeLayoutTree(scan->tree);
+    EndValue(scan);
+    g_free(scan->childType);
+    g_free(scan->internalChild);
+    g_free(scan->custom);
 }
 
 /* Counts before the builder sees the text, which it would take whole, and
- * looks at each object's class. */
+ * looks at each object's class.  CDATA is text to the builder. */
 gboolean
 ScanLayout(GtkBuilder *builder, const char *text, size_t length, gchar **domain,
            GError **error)
@@ -446,21 +751,17 @@ ScanLayout(GtkBuilder *builder, const char *text, size_t length, gchar **domain,
     scan.open = g_array_new(FALSE, FALSE, sizeof(OpenObject));
     scan.ids = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, FreeKnownObject);
     scan.relationTargets = g_ptr_array_new_with_free_func(g_free);
-    context = g_markup_parse_context_new(&scanner, (GMarkupParseFlags) 0, &scan, NULL);
+    scan.tree = NewLayoutTree();
+    context = g_markup_parse_context_new(&scanner, G_MARKUP_TREAT_CDATA_AS_TEXT, &scan, NULL);
     g_markup_parse_context_parse(context, text, length, &scanError);
     g_markup_parse_context_free(context);
-    /* The builder stops at the same markup error, before any relation. */
+    /* The builder stops at the same markup error, before any relation or
+     * size group. */
     if (scanError && scanError->domain != GTK_BUILDER_ERROR)
         g_clear_error(&scanError);
     else if (!scanError)
-        CheckRelationTargets(&scan, &scanError);
-
-    g_array_free(scan.open, TRUE);
-    g_hash_table_destroy(scan.ids);
-    g_ptr_array_free(scan.relationTargets, TRUE);
-    g_free(scan.childType);
-    g_free(scan.internalChild);
-    g_free(scan.custom);
+        CheckWholeText(&scan, &scanError);
+    FreeScan(&scan);
     if (scanError) {
         g_free(scan.domain);
         g_propagate_error(error, scanError);

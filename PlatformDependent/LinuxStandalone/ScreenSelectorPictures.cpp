@@ -45,7 +45,8 @@ static_assert(BANNER_WIDTH == LAYOUT_DEFAULT_WIDTH,
 #define PICTURE_MAX_PIXELS (4096 * 4096)
 #define PICTURE_MAX_BYTES (32 * 1024 * 1024)
 
-/* Where a picture must fit, and what its header said. */
+/* Where a picture must fit, and what its header said.  A box of no size
+ * only has the header read. */
 typedef struct {
     int maxWidth, maxHeight;
     gboolean fillWidth; /* scaled up or down to maxWidth where maxHeight allows */
@@ -100,7 +101,7 @@ OnPictureSizePrepared(GdkPixbufLoader *loader, int width, int height, gpointer d
     fit->accepted = width > 0 && height > 0 &&
                     (gint64) width * height <= PICTURE_MAX_PIXELS && IsPlainFormat(loader);
     fit->width = fit->height = 0;
-    if (fit->accepted)
+    if (fit->accepted && fit->maxWidth > 0)
         FitPicture(fit, width, height, &fit->width, &fit->height);
     gdk_pixbuf_loader_set_size(loader, fit->width, fit->height);
 }
@@ -248,4 +249,39 @@ LoadBannerPicture(const char *path)
     PictureFit fit = { BANNER_WIDTH, BANNER_MAX_HEIGHT, TRUE, FALSE, 0, 0 };
 
     return LoadPicture(path, &fit, &keptBanner);
+}
+
+/* ------------------------------------------------------------------------
+ * Files that a layout names
+ * ------------------------------------------------------------------------ */
+
+gboolean
+IsShowablePicture(const char *path)
+{
+    PictureFit fit = { 0, 0, FALSE, FALSE, 0, 0 };
+    struct stat64 file;
+    int fd = OpenRegularFile(path, &file);
+    GdkPixbufLoader *loader;
+
+    if (fd < 0)
+        return FALSE;
+    loader = gdk_pixbuf_loader_new();
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(OnPictureSizePrepared), &fit);
+    FeedLoader(loader, fd); /* ends where the header's size stops the decoder */
+    gdk_pixbuf_loader_close(loader, NULL);
+    g_object_unref(loader);
+    close(fd);
+    return fit.accepted;
+}
+
+gboolean
+IsReadableFile(const char *path)
+{
+    struct stat64 file;
+    int fd = OpenRegularFile(path, &file);
+
+    if (fd < 0)
+        return FALSE;
+    close(fd);
+    return TRUE;
 }

@@ -1,6 +1,6 @@
 /*
  * ScreenSelectorPictures.h: the window's icon and banner from the host's
- * files.
+ * files, and the test of the files that a layout names.
  */
 #ifndef SCREEN_SELECTOR_PICTURES_H
 #define SCREEN_SELECTOR_PICTURES_H
@@ -13,5 +13,12 @@
  * owns a reference. */
 GdkPixbuf *LoadIconPicture(const char *path);
 GdkPixbuf *LoadBannerPicture(const char *path);
+
+/* Whether `path` names a picture that the two above would show (a regular
+ * file of a plain format within their limits), from its header alone; and
+ * whether it names a regular file within their size limit, which opening
+ * cannot block on. */
+gboolean IsShowablePicture(const char *path);
+gboolean IsReadableFile(const char *path);
 
 #endif /* SCREEN_SELECTOR_PICTURES_H */
