@@ -201,6 +201,15 @@ std::string WritePicture(int width, int height, const char *format = "png");
 // file of about 100 KB) that decodes to width x height x 3 bytes, in a
 // fresh temporary file; returns its path.
 std::string WriteBlankPng(int width, int height);
+// Files that a layout may name, made once, by the process that first asks
+// (a case's parent, so that its children share them), in a folder of their
+// own that goes when that process ends: a FIFO, a small PNG, a PNG too
+// large to decode (20,000 x 20,000) and a text file.  A file that could not
+// be made is "".
+struct LayoutFiles {
+    std::string folder, fifo, picture, hugePicture, text;
+};
+const LayoutFiles &FilesForLayouts();
 // Makes the toolkit read a gtkrc of ours alone when the library starts it:
 // one that sets gtk-font-name to `font` ("Sans 20"), or nothing (null).
 void UseFont(const char *font);

@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // A fresh temporary file with `bytes` in it; its path, or "" on error.
@@ -93,6 +94,52 @@ std::string WriteBlankPng(int width, int height)
     AppendChunk(&png, "IDAT", CompressedBlankRows(height, ((size_t) width + 7) / 8));
     AppendChunk(&png, "IEND", "");
     return WriteTemporaryFile("picture", png);
+}
+
+// ---- Files that a layout names -------------------------------------------------------
+
+// Made on first use, so that a static of a test may ask for them.
+static LayoutFiles *layoutFiles;
+static pid_t layoutFilesOwner;
+
+// Only the process that made them removes them: its children, which end
+// with exit too, leave them to it.
+static void RemoveLayoutFiles()
+{
+    if (getpid() != layoutFilesOwner)
+        return;
+    for (const std::string *file : { &layoutFiles->fifo, &layoutFiles->picture,
+                                     &layoutFiles->hugePicture, &layoutFiles->text })
+        unlink(file->c_str());
+    rmdir(layoutFiles->folder.c_str());
+}
+
+static std::string MoveInto(const std::string &folder, const std::string &path, const char *name)
+{
+    std::string inside = folder + "/" + name;
+    return !path.empty() && rename(path.c_str(), inside.c_str()) == 0 ? inside : "";
+}
+
+const LayoutFiles &FilesForLayouts()
+{
+    char folder[] = "/tmp/selector-layout-files-XXXXXX";
+
+    if (layoutFiles)
+        return *layoutFiles;
+    layoutFiles = new LayoutFiles;
+    if (!mkdtemp(folder))
+        return *layoutFiles;
+    layoutFilesOwner = getpid();
+    atexit(RemoveLayoutFiles);
+    layoutFiles->folder = folder;
+    layoutFiles->fifo = layoutFiles->folder + "/fifo.png";
+    if (mkfifo(layoutFiles->fifo.c_str(), 0600) != 0)
+        layoutFiles->fifo = "";
+    layoutFiles->picture = MoveInto(folder, WritePicture(24, 24), "picture.png");
+    layoutFiles->hugePicture = MoveInto(folder, WriteBlankPng(20000, 20000), "huge.png");
+    layoutFiles->text = MoveInto(folder, WriteTemporaryFile("text", "not a picture\n"),
+                                 "notes.txt");
+    return *layoutFiles;
 }
 
 // ---- The toolkit's settings ------------------------------------------------------------

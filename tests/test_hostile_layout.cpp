@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <stdio.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -144,36 +142,8 @@ std::string WithOneRowStore(const std::string &text, const std::string &type,
                         value + "</col></row></data>");
 }
 
-// ---- Files that a layout names -----------------------------------------------------
-
-// Made once for the program, before any row runs, in a folder of its own.
-struct LayoutFiles {
-    std::string folder, fifo, picture, hugePicture, text;
-};
-LayoutFiles files;
-
-class LayoutFilesEnvironment : public ::testing::Environment {
-    void SetUp() override
-    {
-        char folder[] = "/tmp/selector-layout-files-XXXXXX";
-        ASSERT_TRUE(mkdtemp(folder));
-        files.folder = folder;
-        files.fifo = files.folder + "/fifo.png";
-        ASSERT_EQ(mkfifo(files.fifo.c_str(), 0600), 0);
-        files.picture = files.folder + "/picture.png";
-        ASSERT_EQ(rename(WritePicture(24, 24).c_str(), files.picture.c_str()), 0);
-        files.hugePicture = files.folder + "/huge.png";
-        ASSERT_EQ(rename(WriteBlankPng(20000, 20000).c_str(), files.hugePicture.c_str()), 0);
-        files.text = files.folder + "/notes.txt";
-        FILE *text = fopen(files.text.c_str(), "w");
-        ASSERT_TRUE(text);
-        fputs("not a picture\n", text);
-        fclose(text);
-    }
-    void TearDown() override { RemoveFolder(files.folder); }
-};
-const ::testing::Environment *const kFilesEnvironment =
-    ::testing::AddGlobalTestEnvironment(new LayoutFilesEnvironment);
+// The files that the rows name, made by the parent before any child.
+const LayoutFiles &files = FilesForLayouts();
 
 // A text of `bytes` bytes in nested markup: <big> in <big> ...
 std::string NestedBig(size_t bytes)

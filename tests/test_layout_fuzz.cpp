@@ -4,7 +4,11 @@
 // objects or handlers or given other attributes; constructors, child types,
 // internal children, packing, accelerators, accessibility elements,
 // translatable properties, odd ids, <requires>, type functions and
-// translation domains) and runs a dialog on it in a child.  Whatever the
+// translation domains; objects of classes that no layout holds, objects in
+// the builder's other elements, size groups, widgets that properties put
+// elsewhere, action groups, stores of any column type, files that the
+// layout names, bindings that destroy the window during the set-up, and
+// long texts split or in CDATA) and runs a dialog on it in a child.  Whatever the
 // text, the call must end within seconds in one of three ways: true after a
 // dialog that was built and handed its choices over once, false with a
 // message and no callback, or the process ending as Cancel does; and no
@@ -97,6 +101,7 @@ std::vector<Span> AttributeValues(const std::string &text, const std::string &na
 
 const char *const kClasses[] = {
     "GtkLabel",   "GtkWindow",    "GtkTreeView",     "GtkListStore",      "GtkButton",
+    "GtkTreeModel", "GdkWindow",  "GtkPrintJob",     "GtkSizeGroup",      "GtkActionGroup",
     "GtkEntry",   "GtkNotebook",  "GtkDialog",       "GtkImage",          "GtkCheckButton",
     "GtkVBox",    "GtkHBox",      "GtkTreeStore",    "GtkSpinButton",     "GtkFrame",
     "GtkAlignment", "GtkScrolledWindow", "GtkTreeViewColumn", "GtkEventBox", "GtkToggleButton",
@@ -104,7 +109,7 @@ const char *const kClasses[] = {
     "GtkMenu",    "GtkInvisible", "GtkMenuBar",
 };
 const char *const kColumnTypes[] = {
-    "gchararray", "gint",   "gboolean", "GdkPixbuf", "GObject",  "GtkRequisition",
+    "gchararray", "gint",   "gboolean", "GdkPixbuf", "GObject",  "GtkRequisition", "GVariant",
     "gchar",      "gdouble", "gpointer", "NoSuchType", "GtkWidget", "GStrv",
 };
 const char *const kSignals[] = {
@@ -125,6 +130,7 @@ const char *const kHandlers[] = { LIBRARY_EXPORTS(EXPORT_NAME) "NoSuchHandler" }
 // Functions and data of the process that a host's layout may name.
 const char *const kHostHandlers[] = {
     "gtk_widget_hide", "gtk_widget_show", "gtk_true", "gtk_false", "environ", "stdout",
+    "gtk_widget_destroy",
 };
 const char *const kChildTypes[] = { "tab", "label", "x", "", "action-start" };
 const char *const kInternalChildren[] = {
@@ -148,10 +154,58 @@ const char *const kRequires[] = {
 };
 const char *const kDomains[] = { "screen-selector", "game", "" };
 const char *const kTypeFunctions[] = { "gtk_label_get_type", "gtk_false", "abort" };
+// Interfaces, classes that the toolkit makes for itself, and the plain
+// objects and widgets that layouts hold.
+const char *const kObjectClasses[] = {
+    "GtkTreeModel",       "GtkBuildable",      "GtkCellLayout",     "GtkFileChooser",
+    "GtkRecentChooser",   "GtkToolShell",      "GtkEditable",       "PangoCairoFontMap",
+    "GdkWindow",          "GdkPixmap",         "GdkColormap",       "GdkDisplay",
+    "GdkDisplayManager",  "GdkScreen",         "GdkPixbuf",         "GtkPrintJob",
+    "GtkPrintSettings",   "GtkPrintOperation", "GtkSettings",       "GtkIconTheme",
+    "GtkClipboard",       "PangoContext",      "PangoLayout",       "GtkStyle",
+    "GtkTextBuffer",      "GtkTextTagTable",   "GtkTextTag",        "GtkTreeModelFilter",
+    "GtkTreeModelSort",   "GtkSizeGroup",      "GtkAccelGroup",     "GtkActionGroup",
+    "GtkAction",          "GtkUIManager",      "GtkIconFactory",    "GtkEntryCompletion",
+    "GtkStatusIcon",      "GtkRecentManager",  "GtkAboutDialog",    "GtkAssistant",
+    "GtkEntry",           "GtkImage",          "GtkTextView",       "GtkFrame",
+    "GtkExpander",        "GtkToolButton",     "GtkImageMenuItem",  "GtkCellRendererPixbuf",
+    "GtkAdjustment",      "GtkTreeSelection",  "AtkObject",         "GtkEntryBuffer",
+};
+// Properties of those classes that name files, widgets, models or stores.
+const char *const kObjectProperties[] = {
+    "file",      "pixbuf",       "icon",       "logo",          "primary_icon_pixbuf",
+    "secondary-icon-pixbuf",     "filename",   "label_widget",  "image",
+    "child",     "parent",       "icon_widget", "mnemonic_widget", "model",
+    "child_model", "buffer",     "adjustment", "default-display", "screen",
+    "text",      "label",        "stock",      "tag_table",     "widget",
+    "submenu",   "use_markup",   "visible",    "pixbuf-animation", "title",
+};
+// Column types of every kind that a type name can give.
+const char *const kStoreTypes[] = {
+    "gchararray", "gint",       "gboolean",  "gdouble",      "GdkPixbuf",    "GVariant",
+    "GType",      "GParam",     "GClosure",  "GValueArray",  "GtkTreeModel", "GObject",
+    "GtkWidget",  "gpointer",   "GStrv",     "GdkColor",     "GtkTreePath",  "GHashTable",
+    "GtkJustification", "GdkModifierType", "GtkBuildable", "gunichar",   "GdkEvent",
+};
+const char *const kActionChildren[] = {
+    "GtkAction", "GtkToggleAction", "GtkRadioAction", "GtkLabel", "GtkListStore",
+    "GtkActionGroup", "GtkSizeGroup", "GtkWindow", "GtkTextTag", "NoSuchClass",
+};
+// Properties that name a file, with a class that has them.
+const char *const kFileProperties[][2] = {
+    { "GtkImage", "file" },         { "GtkImage", "pixbuf" },
+    { "GtkWindow", "icon" },        { "GtkAboutDialog", "logo" },
+    { "GtkStatusIcon", "file" },    { "GtkStatusIcon", "pixbuf" },
+    { "GtkEntry", "primary_icon_pixbuf" }, { "GtkEntry", "secondary-icon-pixbuf" },
+    { "GtkRecentManager", "filename" },    { "GtkCellRendererPixbuf", "pixbuf" },
+};
+// The builder's elements that an <object> may be put in.
+const char *const kObjectHolders[] = { "property", "signal", "packing", "placeholder" };
 
 struct Mutator {
     std::mt19937 random;
     std::string text;
+    const LayoutFiles *files;
     std::string log;  // what was done, for the report
     // The builder's parser itself leaks on the text: an attribute given
     // twice, a property's context, an accelerator.
@@ -489,9 +543,225 @@ struct Mutator {
         IntoSomeStartTag("object", std::string("type-func=\"") + Pick(kTypeFunctions) + "\"");
     }
 
+    // A path of any kind: a FIFO, a folder, a device, a missing file, a
+    // picture too large, a text file, or a picture that can be shown.
+    std::string AnyPath()
+    {
+        const std::string paths[] = {
+            files->fifo,         files->folder,  "/dev/zero", files->folder + "/missing.png",
+            files->hugePicture,  files->text,    "",          files->picture,
+            files->picture,      "fifo.png",
+        };
+        return paths[Below(sizeof paths / sizeof paths[0])];
+    }
+
+    // Where a new top-level object goes: before the window or at the end.
+    void AddTopLevel(const std::string &object, const std::string &note)
+    {
+        size_t at = Below(2) ? text.find("<object class=\"GtkWindow\"") : text.rfind("</interface>");
+        if (at == std::string::npos)
+            return;
+        Note(note);
+        text.insert(at, object);
+    }
+
+    std::string PropertyValue(const char *name)
+    {
+        switch (Below(5)) {
+        case 0: return AnyPath();
+        case 1: return AnyId();
+        case 2: return Below(2) ? "True" : "42";
+        case 3: return std::string(Below(70000), 'x');
+        default: return strstr(name, "markup") ? "True" : AnyId();
+        }
+    }
+
+    std::string SomeProperties()
+    {
+        std::string properties;
+        for (int i = Below(4); i > 0; i--) {
+            const char *name = Pick(kObjectProperties);
+            properties += std::string("<property name=\"") + name + "\">" + PropertyValue(name) +
+                          "</property>";
+        }
+        return properties;
+    }
+
+    // An object of any class, with properties, at the top or as a child.
+    void AddObject()
+    {
+        std::string object = std::string("<object class=\"") + Pick(kObjectClasses) +
+                             "\" id=\"added" + std::to_string(Below(3)) + "\">" +
+                             SomeProperties() + "</object>";
+        if (Below(2)) {
+            AddTopLevel(object, "object " + object.substr(0, 60));
+            return;
+        }
+        IntoSomeObject("<child>" + object + "</child>", "child " + object.substr(0, 60));
+    }
+
+    // An <object> inside one of the builder's elements that holds none.
+    void MisplaceObject()
+    {
+        Span element;
+        const char *holder = Pick(kObjectHolders);
+        const std::string object = "<object class=\"GtkLabel\" id=\"misplaced\"/>";
+        if (Below(4) == 0) {
+            size_t interface = text.find("<interface>");
+            if (interface == std::string::npos)
+                return;
+            Note("object in requires");
+            text.insert(interface + 11, "<requires lib=\"gtk+\" version=\"2.12\">" + object +
+                                            "</requires>");
+            return;
+        }
+        if (!PickElement(holder, &element))
+            return;
+        Note(std::string("object in ") + holder + " " + text.substr(element.begin, 40));
+        if (text[element.end - 2] == '/')
+            text.replace(element.end - 2, 2, ">" + object + "</" + holder + ">");
+        else
+            text.insert(text.find('>', element.begin) + 1, object);
+    }
+
+    std::string WidgetsOfGroup()
+    {
+        std::string widgets;
+        for (int i = 1 + Below(5); i > 0; i--)
+            widgets += "<widget name=\"" + AnyId() + "\"/>";
+        return widgets;
+    }
+
+    // One size group or two, of widgets anywhere (sharing one sometimes).
+    void AddSizeGroups()
+    {
+        std::string shared = "<widget name=\"" + AnyId() + "\"/>";
+        std::string groups;
+        for (int i = 1 + Below(2); i > 0; i--)
+            groups += "<object class=\"GtkSizeGroup\" id=\"group" + std::to_string(i) +
+                      "\"><property name=\"mode\">both</property><widgets>" + WidgetsOfGroup() +
+                      (Below(2) ? shared : "") + "</widgets></object>";
+        AddTopLevel(groups, "size groups " + groups.substr(0, 120));
+    }
+
+    // A property that puts one widget inside another (or only points at it).
+    void PutWidgetElsewhere()
+    {
+        static const char *const properties[] = {
+            "label_widget", "image", "child", "parent", "icon_widget", "mnemonic_widget",
+            "widget",       "submenu",
+        };
+        const char *name = Pick(properties);
+        IntoSomeObject(std::string("<property name=\"") + name + "\">" + AnyId() + "</property>",
+                       std::string("property ") + name);
+    }
+
+    void AddActionGroup()
+    {
+        std::string children;
+        for (int i = Below(4); i > 0; i--)
+            children += std::string("<child><object class=\"") + Pick(kActionChildren) +
+                        "\" id=\"action" + std::to_string(i) + "\"/>" +
+                        (Below(3) ? "" : "<accelerator key=\"a\"/>") + "</child>";
+        std::string group = "<object class=\"GtkActionGroup\" id=\"actions\">" + children + "</object>";
+        if (Below(3) == 0)
+            group = "<object class=\"GtkUIManager\" id=\"uim\"><child>" + group + "</child></object>";
+        AddTopLevel(group, "action group " + group.substr(0, 120));
+    }
+
+    // A store of random column types, with rows of random values.
+    void AddStore()
+    {
+        std::string columns, rows;
+        int count = 1 + Below(3);
+        for (int c = 0; c < count; c++)
+            columns += std::string("<column type=\"") + Pick(kStoreTypes) + "\"/>";
+        for (int r = Below(3); r > 0; r--) {
+            rows += "<row>";
+            for (int c = 0; c < count; c++)
+                rows += "<col id=\"" + std::to_string(c) + "\">" +
+                        (Below(2) ? AnyPath() : std::string("7")) + "</col>";
+            rows += "</row>";
+        }
+        const char *store = Below(4) ? "GtkListStore" : "GtkTreeStore";
+        AddTopLevel(std::string("<object class=\"") + store + "\" id=\"store\"><columns>" + columns +
+                        "</columns>" + (rows.empty() ? "" : "<data>" + rows + "</data>") + "</object>",
+                    std::string(store) + " " + columns + rows.substr(0, 80));
+    }
+
+    // A file named by a property, an icon factory's source or a packing.
+    void NameAFile()
+    {
+        const std::string path = AnyPath();
+        const auto &property = kFileProperties[Below(sizeof kFileProperties / sizeof kFileProperties[0])];
+        switch (Below(4)) {
+        case 0:
+            AddTopLevel(std::string("<object class=\"") + property[0] + "\" id=\"named\"><property name=\"" +
+                            property[1] + "\">" + path + "</property></object>",
+                        std::string(property[0]) + "." + property[1] + " " + path);
+            break;
+        case 1:
+            AddTopLevel("<object class=\"GtkIconFactory\" id=\"icons\"><sources><source "
+                        "stock-id=\"selector-named\" filename=\"" + path + "\"/></sources></object>",
+                        "icon source " + path);
+            IntoSomeObject("<property name=\"stock\">selector-named</property>", "stock image");
+            break;
+        case 2:
+            AddTopLevel("<object class=\"GtkAssistant\" id=\"assistant\"><child><object "
+                        "class=\"GtkLabel\" id=\"page\"/><packing><property name=\"header_image\">" +
+                        path + "</property></packing></child></object>",
+                        "assistant header " + path);
+            break;
+        default:
+            IntoSomeObject(std::string("<property name=\"") + property[1] + "\">" + path +
+                               "</property>",
+                           std::string(property[1]) + " " + path);
+            break;
+        }
+    }
+
+    // gtk_widget_destroy bound to a signal that the library's set-up
+    // emits (rows, columns, the title, the model, the showing), for the
+    // window or another object.  Not to the toolkit's own realizing,
+    // mapping or sizing: a window destroyed from inside those crashes in
+    // the toolkit's code that goes on with it, with nothing of the
+    // library's in between, and the function is the host's choice.
+    void DestroyDuringSetUp()
+    {
+        static const char *const signals[] = {
+            "row-inserted", "row-changed", "columns-changed", "notify::title", "notify::model",
+            "notify::fixed-height-mode", "show",
+        };
+        std::string target = Below(3) ? "screenSelectorWindow" : AnyId();
+        std::string binding = std::string("<signal name=\"") + Pick(signals) +
+                              "\" handler=\"gtk_widget_destroy\"" +
+                              (Below(4) ? " object=\"" + target + "\"" : "") + "/>";
+        IntoSomeObject(binding, binding);
+    }
+
+    // A property's text made long, split by comments or in CDATA, with
+    // nested markup sometimes.
+    void LongText()
+    {
+        Span property;
+        if (!PickElement("property", &property) || text[property.end - 2] == '/')
+            return;
+        size_t inside = text.find('>', property.begin) + 1, end = text.rfind("</property>", property.end);
+        size_t bytes = 20000 + Below(60000);
+        std::string piece = Below(2) ? std::string(bytes / 2, 'x') : "<big>" + std::string(bytes / 2, 'y') + "</big>";
+        std::string value;
+        switch (Below(3)) {
+        case 0: value = "<![CDATA[" + piece + piece + "]]>"; break;
+        case 1: value = "<![CDATA[" + piece + "]]><!-- -->" + piece; break;
+        default: value = std::string(bytes / 2, 'z') + "<!-- -->" + std::string(bytes / 2, 'z'); break;
+        }
+        Note("text of " + std::to_string(bytes) + " bytes in " + text.substr(property.begin, 40));
+        text.replace(inside, end - inside, value);
+    }
+
     void MutateOnce()
     {
-        switch (Below(23)) {
+        switch (Below(32)) {
         case 0: Cut(); break;
         case 1: FlipBytes(); break;
         case 2: DeleteObject(); break;
@@ -514,7 +784,16 @@ struct Mutator {
         case 19: OddId(); break;
         case 20: AddRequires(); break;
         case 21: ChangeDomain(); break;
-        default: AddTypeFunction(); break;
+        case 22: AddTypeFunction(); break;
+        case 23: AddObject(); break;
+        case 24: MisplaceObject(); break;
+        case 25: AddSizeGroups(); break;
+        case 26: PutWidgetElsewhere(); break;
+        case 27: AddActionGroup(); break;
+        case 28: AddStore(); break;
+        case 29: NameAFile(); break;
+        case 30: DestroyDuringSetUp(); break;
+        default: LongText(); break;
         }
     }
 };
@@ -522,7 +801,7 @@ struct Mutator {
 std::string MutatedLayout(const std::string &layout, uint32_t seed, std::string *log,
                           bool *toolkitLeaks)
 {
-    Mutator mutator{ std::mt19937(seed), layout, "" };
+    Mutator mutator{ std::mt19937(seed), layout, &FilesForLayouts(), "" };
     int count = 1 + mutator.Below(3);
     for (int i = 0; i < count; i++)
         mutator.MutateOnce();
@@ -615,12 +894,15 @@ std::string Fault(const Transcript &run)
     if (results.size() != 1 || run.calls.back().rfind("Result", 0) != 0)
         return "results or calls after the result";
     if (results[0] == "0") {
-        bool message = false;
-        for (const std::string &line : run.output)
+        bool message = false, windowGone = false;
+        for (const std::string &line : run.output) {
             message = message || line.rfind("Error loading ui description: ", 0) == 0;
+            windowGone = windowGone || line.find("was destroyed while the dialog was set up") !=
+                                           std::string::npos;
+        }
         if (!message)
             return "false without a message";
-        if (run.calls.size() != 1)
+        if (run.calls.size() != 1 && (!windowGone || setters != 0))
             return "false after callbacks";
         if (run.Fact("windowsLeft") != "0")
             return "false with windows left";

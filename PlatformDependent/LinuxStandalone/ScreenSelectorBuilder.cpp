@@ -376,6 +376,18 @@ ConnectSignals(GtkBuilder *, GObject *object, const gchar *signalName,
     g_array_append_val(list->bindings, binding);
 }
 
+/* g_signal_connect_object makes its closure before it looks at the
+ * signal, and leaks it for a signal that the object does not have;
+ * g_signal_connect_data gives the same warning and makes none. */
+static gboolean
+HasSignal(GObject *object, const gchar *signalName)
+{
+    guint id;
+    GQuark detail;
+
+    return g_signal_parse_name(signalName, G_OBJECT_TYPE(object), &id, &detail, TRUE);
+}
+
 /* As the toolkit's own connector does it: a binding's flags go with it,
  * and one without a connect object gets the builder as its user data (as
  * its first argument when swapped).  The library's own handlers take their
@@ -387,7 +399,7 @@ ConnectBinding(const Binding *binding)
 
     if (binding->ours)
         flags = (GConnectFlags) (flags & ~G_CONNECT_SWAPPED);
-    if (binding->connectObject)
+    if (binding->connectObject && HasSignal(binding->object, binding->signalName))
         g_signal_connect_object(binding->object, binding->signalName, binding->handler,
                                 binding->connectObject, flags);
     else

@@ -702,19 +702,46 @@ ScanText(GMarkupParseContext *, const gchar *text, gsize length, gpointer data, 
         ReadValueText(scan, text, length, error);
 }
 
+static gboolean
+IsKnownWidget(const char *id, gpointer data)
+{
+    KnownObject *object = (KnownObject *) g_hash_table_lookup(((LayoutScan *) data)->ids, id);
+
+    return object && g_type_is_a(object->type, GTK_TYPE_WIDGET);
+}
+
+/* The builder fills the size groups once the whole text is built, and
+ * warns, leaks or crashes on a name that is no widget of the text. */
+static void
+CheckSizeGroupsOf(LayoutScan *scan, GError **error)
+{
+    GroupWidgetPair inside = { NULL, NULL, NULL, NULL };
+    const char *group, *widget;
+
+    if (!CheckGroupWidgets(scan->tree, IsKnownWidget, scan, &group, &widget))
+        FailLayout(error, "size group \"%s\" holds \"%s\", which is no widget of the layout",
+                   group, widget);
+    else if (!CheckSizeGroups(scan->tree, &inside) && inside.innerGroup == inside.outerGroup)
+        FailLayout(error, "size group \"%s\" holds \"%s\" and \"%s\" inside it",
+                   inside.innerGroup, inside.outer, inside.inner);
+    else if (inside.innerGroup)
+        FailLayout(error, "size group \"%s\" holds \"%s\", which is inside \"%s\" of size "
+                          "group \"%s\": the toolkit would size them without end",
+                   inside.innerGroup, inside.inner, inside.outer, inside.outerGroup);
+}
+
 /* What the text told once it is read whole: relations and size groups
  * are resolved by the builder at the end of the parse. */
 static void
 CheckWholeText(LayoutScan *scan, GError **error)
 {
-    const char *group, *outer, *inner;
+    const char *inner;
 
     CheckRelationTargets(scan, error);
     if (!CheckNothingInsideItself(scan->tree, &inner))
         FailLayout(error, "widget \"%s\" would be inside itself", inner);
-    else if (!CheckSizeGroups(scan->tree, &group, &outer, &inner))
-        FailLayout(error, "size group \"%s\" holds \"%s\" and \"%s\" inside it", group, outer,
-                   inner);
+    else
+        CheckSizeGroupsOf(scan, error);
 }
 
 static void

@@ -209,58 +209,121 @@ WidgetSets(const LayoutTree *tree)
     return sets;
 }
 
-/* The first object that `inner` may be inside, at any depth, of the widget
- * set `set`; null when there is none. */
-static const char *
-OuterInSet(const LayoutTree *tree, const char *inner, gpointer set, GHashTable *sets)
+/* A widget of a group inside another widget of a group: sizing the outer
+ * one's set sizes the inner one's. */
+typedef struct {
+    gint from, to; /* set numbers */
+    const char *inner, *outer;
+} SetEdge;
+
+/* An edge from `inner`'s set for each widget of a group that it may be
+ * inside, at any depth. */
+static void
+AddEdgesFrom(const LayoutTree *tree, const char *inner, GHashTable *sets, GArray *edges)
 {
     GHashTable *seen = g_hash_table_new(g_direct_hash, g_direct_equal);
     GPtrArray *pending = g_ptr_array_new();
-    const char *found = NULL;
 
     g_ptr_array_add(pending, (gpointer) inner);
-    while (pending->len && !found) {
+    while (pending->len) {
         GPtrArray *outers = (GPtrArray *) g_hash_table_lookup(
             tree->outers, g_ptr_array_remove_index(pending, pending->len - 1));
-        for (guint i = 0; outers && i < outers->len && !found; i++) {
-            const char *outer = (const char *) outers->pdata[i];
-            if (outer != inner && g_hash_table_lookup(sets, outer) == set)
-                found = outer;
-            else if (!g_hash_table_contains(seen, outer)) {
-                g_hash_table_add(seen, (gpointer) outer);
-                g_ptr_array_add(pending, (gpointer) outer);
-            }
+        for (guint i = 0; outers && i < outers->len; i++) {
+            SetEdge edge = { GPOINTER_TO_INT(g_hash_table_lookup(sets, inner)),
+                             GPOINTER_TO_INT(g_hash_table_lookup(sets, outers->pdata[i])),
+                             inner, (const char *) outers->pdata[i] };
+            if (g_hash_table_contains(seen, edge.outer))
+                continue;
+            g_hash_table_add(seen, (gpointer) edge.outer);
+            g_ptr_array_add(pending, (gpointer) edge.outer);
+            if (edge.to != 0 && edge.outer != inner)
+                g_array_append_val(edges, edge);
         }
     }
     g_ptr_array_free(pending, TRUE);
     g_hash_table_destroy(seen);
+}
+
+/* Whether the edges lead from set `start` to set `goal`. */
+static gboolean
+Leads(const GArray *edges, gint start, gint goal)
+{
+    GHashTable *reached = g_hash_table_new(g_direct_hash, g_direct_equal);
+    GArray *pending = g_array_new(FALSE, FALSE, sizeof(gint));
+    gboolean found = start == goal;
+
+    g_array_append_val(pending, start);
+    while (pending->len && !found) {
+        gint at = g_array_index(pending, gint, pending->len - 1);
+        g_array_set_size(pending, pending->len - 1);
+        for (guint i = 0; i < edges->len && !found; i++) {
+            const SetEdge *edge = &g_array_index(edges, SetEdge, i);
+            if (edge->from != at || g_hash_table_contains(reached, GINT_TO_POINTER(edge->to)))
+                continue;
+            found = edge->to == goal;
+            g_hash_table_add(reached, GINT_TO_POINTER(edge->to));
+            g_array_append_val(pending, edge->to);
+        }
+    }
+    g_array_free(pending, TRUE);
+    g_hash_table_destroy(reached);
     return found;
 }
 
-/* Each widget's objects around it are looked at once, however many groups
- * name it. */
-gboolean
-CheckSizeGroups(const LayoutTree *tree, const char **group, const char **outer,
-                const char **inner)
+/* The first group, in the text's order, that holds `widget`. */
+static const char *
+GroupOf(const LayoutTree *tree, const char *widget)
 {
-    GHashTable *sets = WidgetSets(tree);
-    GHashTable *walked = g_hash_table_new(g_direct_hash, g_direct_equal);
-    const char *found = NULL;
-    guint i;
+    for (guint i = 0; i < tree->groups->len; i++)
+        if (Member(tree, i)->widget == widget)
+            return Member(tree, i)->group;
+    return NULL;
+}
 
-    for (i = 0; i < tree->groups->len && !found; i++) {
+/* The toolkit, told that one group's widget needs sizing, tells the others
+ * of its set, and each group of a set that any of them is inside: sizing
+ * comes back to where it started when the sets inside each other make a
+ * circle (a set inside itself among them).  Each widget's objects around
+ * it are looked at once, however many groups name it. */
+gboolean
+CheckSizeGroups(const LayoutTree *tree, GroupWidgetPair *inside)
+{
+    GHashTable *sets = WidgetSets(tree), *walked = g_hash_table_new(g_direct_hash, g_direct_equal);
+    GArray *edges = g_array_new(FALSE, FALSE, sizeof(SetEdge));
+    const SetEdge *circle = NULL;
+
+    for (guint i = 0; i < tree->groups->len; i++) {
         const char *widget = Member(tree, i)->widget;
-        if (g_hash_table_contains(walked, widget))
-            continue;
-        g_hash_table_add(walked, (gpointer) widget);
-        found = OuterInSet(tree, widget, g_hash_table_lookup(sets, widget), sets);
+        if (!g_hash_table_contains(walked, widget)) {
+            g_hash_table_add(walked, (gpointer) widget);
+            AddEdgesFrom(tree, widget, sets, edges);
+        }
     }
+    for (guint i = 0; i < edges->len && !circle; i++)
+        if (Leads(edges, g_array_index(edges, SetEdge, i).to, g_array_index(edges, SetEdge, i).from))
+            circle = &g_array_index(edges, SetEdge, i);
+    if (circle) {
+        inside->innerGroup = GroupOf(tree, circle->inner);
+        inside->inner = circle->inner;
+        inside->outerGroup = GroupOf(tree, circle->outer);
+        inside->outer = circle->outer;
+    }
+    g_array_free(edges, TRUE);
     g_hash_table_destroy(walked);
     g_hash_table_destroy(sets);
-    if (!found)
-        return TRUE;
-    *group = Member(tree, i - 1)->group;
-    *outer = found;
-    *inner = Member(tree, i - 1)->widget;
-    return FALSE;
+    return circle == NULL;
+}
+
+/* Every widget that a group names is one of the text's widgets. */
+gboolean
+CheckGroupWidgets(const LayoutTree *tree, gboolean (*isWidget)(const char *id, gpointer data),
+                  gpointer data, const char **group, const char **widget)
+{
+    for (guint i = 0; i < tree->groups->len; i++)
+        if (!isWidget(Member(tree, i)->widget, data)) {
+            *group = Member(tree, i)->group;
+            *widget = Member(tree, i)->widget;
+            return FALSE;
+        }
+    return TRUE;
 }

@@ -23,11 +23,22 @@ void NoteGroupWidget(LayoutTree *tree, const char *group, const char *widget);
 /* False when an object may be inside itself, through objects inside it:
  * *object is then the first such, valid while the tree is. */
 gboolean CheckNothingInsideItself(const LayoutTree *tree, const char **object);
-/* False when a size group, with those that it shares widgets with (the
- * toolkit sizes them together), holds an object and one that may be
- * inside it: *group, *outer and *inner are then the first such, in the
- * text's order, valid while the tree is. */
-gboolean CheckSizeGroups(const LayoutTree *tree, const char **group, const char **outer,
-                         const char **inner);
+/* A widget of a size group that may be inside a widget of another (or of
+ * the same) group, with the two groups; valid while the tree is. */
+typedef struct {
+    const char *innerGroup, *inner;
+    const char *outerGroup, *outer;
+} GroupWidgetPair;
+
+/* False when the size groups would have the toolkit size them without
+ * end: when a group, with those that it shares widgets with (the toolkit
+ * sizes them together), holds a widget inside one of its own, or groups
+ * hold widgets inside each other's.  *inside is then the first such, in
+ * the text's order. */
+gboolean CheckSizeGroups(const LayoutTree *tree, GroupWidgetPair *inside);
+/* False when a size group names what `isWidget` says is no widget:
+ * *group and *widget are then the first such. */
+gboolean CheckGroupWidgets(const LayoutTree *tree, gboolean (*isWidget)(const char *id, gpointer data),
+                           gpointer data, const char **group, const char **widget);
 
 #endif /* SCREEN_SELECTOR_LAYOUT_TREE_H */
