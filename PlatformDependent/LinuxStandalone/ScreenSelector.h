@@ -158,10 +158,11 @@ typedef void (*SetupVelquinCallbacksFunc)(
  * area: where a large font makes the pages wider or taller than the
  * screen, the pages scroll and the buttons stay on it.  Returns true after
  * OK, once the setters have been called; false when the dialog could not
- * be built, with no callback called and one line on standard output that
- * says why ("Error initializing Gtk+" without a display, "Error creating
- * ui builder", "Error loading ui description: %s", or one of the refusals
- * below).  Cancel, Escape and closing the window end the process with
+ * be built, with no callback called (but the set-up's, where a layout's
+ * binding destroys its window during the set-up: ScreenSelectorUI) and
+ * one line on standard output that says why ("Error initializing Gtk+"
+ * without a display, "Error creating ui builder", "Error loading ui
+ * description: %s", or one of the refusals below).  Cancel, Escape and closing the window end the process with
  * exit(0) from inside the call: the host's exit handlers run, and the
  * setters are not called.
  *
@@ -287,10 +288,25 @@ typedef VelquinBool (*LoadScreenSelectorWindowFunc)(void *module, const VelquinS
  * GtkInvisible inside another object; a notebook tab before any page; a
  * type-func; two different translation domains; and a layout whose window
  * is inside another widget, or whose required widgets (and playButton and
- * quitButton where it has them) are not inside the window.  A text that
- * names a translation domain is translated in that domain instead of the
- * library's.  A view without a model gets its store before its row is
- * highlighted. */
+ * quitButton where it has them) are not inside the window.  Nor does it
+ * take an object of an interface, or of a class that no GTK+ 2 layout
+ * holds (it takes GtkObject and GtkBuildable classes, and of plain objects
+ * text buffers and tags, tree model filters and sorts, accelerator groups,
+ * entry buffers, status icons, recent managers); an <object> anywhere but
+ * in <interface> or <child>; a widget that would be inside itself; a size
+ * group that names no widget of the layout, or whose widgets (with those
+ * of the groups that it shares one with) are inside each other or inside
+ * another group's that are inside its own; a child of an action group
+ * that is not an action; a store column of a type that a store cannot
+ * hold; a text over 64 KiB however it is split (CDATA, comments); and a
+ * file that the layout names (a picture property, an image's, status
+ * icon's or icon source's file, a store's picture, a recent manager's
+ * file) that is not a regular file within the limits of `iconPath` and
+ * `bannerPath` (for a picture, one of theirs).  A window destroyed while the dialog is set
+ * up or shown (by a binding of the layout's) ends the call with false and
+ * that line, after the set-up callbacks.  A text that names a translation
+ * domain is translated in that domain instead of the library's.  A view
+ * without a model gets its store before its row is highlighted. */
 extern const char *ScreenSelectorUI;
 
 /* Signal handlers, exported so that the layout can name them; hosts do not
