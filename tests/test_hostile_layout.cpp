@@ -573,7 +573,21 @@ const std::vector<Row> kRows = {
                                 "<widget name=\"label2\"/><widget name=\"hbox1\"/>"
                                 "</widgets></object>");
       },
-      Expect::Refused, "size group \"extra\" holds \"hbox1\" and \"playButton\" inside it" },
+      Expect::Refused,
+      "size group \"extra\" holds \"playButton\", which is inside \"hbox1\" of size group \"other\"" },
+    { "L: two size groups, each with a widget inside one of the other's",
+      [](const std::string &ui) {
+          std::string text = WithSizeGroup(ui, { "hbox2", "scrolledwindow2" });
+          return AtTheEnd(text, "<object class=\"GtkSizeGroup\" id=\"other\"><widgets>"
+                                "<widget name=\"alignment2\"/><widget name=\"vbox3\"/>"
+                                "</widgets></object>");
+      },
+      Expect::Refused,
+      "size group \"extra\" holds \"scrolledwindow2\", which is inside \"vbox3\" of size group "
+      "\"other\"" },
+    { "L: a size group of a widget that the layout lacks, and of a store",
+      [](const std::string &ui) { return WithSizeGroup(ui, { "playButton", "nosuch", "inputListStore" }); },
+      Expect::Refused, "size group \"extra\" holds \"nosuch\", which is no widget of the layout" },
     { "L: a size group of a button and the image that a property puts in it",
       [](const std::string &ui) {
           std::string text = Replace(ui, "<object class=\"GtkWindow\"",
@@ -626,6 +640,13 @@ const std::vector<Row> kRows = {
     { "L: a store's picture that is a FIFO",
       [](const std::string &ui) { return WithOneRowStore(ui, "GdkPixbuf", files.fifo); },
       Expect::Refused, "a row of \"extra\" names " },
+    { "L: an assistant page's header image that is a FIFO",
+      [](const std::string &ui) {
+          return TopLevel(ui, "GtkAssistant",
+                          "<child><object class=\"GtkLabel\" id=\"page\"/><packing>" +
+                              Property("header_image", files.fifo) + "</packing></child>");
+      },
+      Expect::Refused, "property \"header_image\" of \"extra\" names " },
     { "L: a recent manager's file that is a FIFO",
       [](const std::string &ui) {
           return TopLevel(ui, "GtkRecentManager", Property("filename", files.fifo));
@@ -663,6 +684,13 @@ const std::vector<Row> kRows = {
                             "<signal name=\"show\" handler=\"gtk_widget_destroy\"/>");
       },
       Expect::Abandoned, "window \"screenSelectorWindow\" was destroyed while the dialog was set up" },
+    { "L: a host handler with a connect object, on a signal that its object lacks",
+      [](const std::string &ui) {
+          return IntoObject(ui, "hbox1",
+                            "<signal name=\"row-inserted\" handler=\"gtk_widget_destroy\" "
+                            "object=\"screenSelectorWindow\"/>");
+      },
+      Expect::Works, "" },
     { "L: a label in an action group",
       [](const std::string &ui) {
           return TopLevel(ui, "GtkActionGroup",

@@ -6,13 +6,15 @@
  * on (objects, constructors, elements inside others, accessibility
  * relations, size groups, files that never open), and for the translation
  * domain that it names.  What each class may hold is judged in
- * ScreenSelectorLayoutTypes.cpp, and the size groups in
+ * ScreenSelectorLayoutTypes.cpp, the values that name files or widgets in
+ * ScreenSelectorLayoutValues.cpp, and the size groups in
  * ScreenSelectorLayoutTree.cpp, once the whole text is read.
  */
 #include "ScreenSelectorLayoutScan.h"
 
 #include "ScreenSelectorLayoutTree.h"
 #include "ScreenSelectorLayoutTypes.h"
+#include "ScreenSelectorLayoutValues.h"
 
 #include <stdarg.h>
 #include <stdlib.h>
@@ -65,18 +67,6 @@ typedef struct {
     KnownObject *known; /* null unless the builder makes it under its id */
 } OpenObject;
 
-/* A value being read that the scan looks at: a property's, which the
- * builder takes once its text is whole, or a store row's, which the store
- * takes text by text. */
-typedef struct {
-    PropertyValue kind; /* VALUE_PLAIN: none is being read */
-    gboolean byText;    /* a row's */
-    gchar *name;        /* a property's */
-    gboolean translatable;
-    gchar *context;
-    GString *text;
-} ReadValue;
-
 typedef struct {
     GtkBuilder *builder; /* resolves class names */
     int depth, elements, objects;
@@ -90,7 +80,7 @@ typedef struct {
     GPtrArray *relationTargets; /* of accessibility relations */
     LayoutTree *tree;           /* what may be inside what, and the size groups */
     gsize textBytes;            /* the innermost element's text so far */
-    ReadValue value;
+    LayoutValue value;          /* a value that names a file or a widget */
     gchar *domain;              /* the translation domain that the text names */
 } LayoutScan;
 
@@ -304,62 +294,6 @@ EndObject(LayoutScan *scan)
 
 /* ---- Values that name files or widgets --------------------------------------- */
 
-/* The value as the builder or the store takes it: translated, where it is
- * marked so, in the domain that the builder has then. */
-static gchar *
-ValueText(LayoutScan *scan, const gchar *text, gsize length)
-{
-    const gchar *domain = scan->domain ? scan->domain
-                                       : gtk_builder_get_translation_domain(scan->builder);
-    gchar *raw = g_strndup(text, length);
-    gchar *translated;
-
-    if (!scan->value.translatable || length == 0)
-        return raw;
-    translated = g_strdup(scan->value.context ? g_dpgettext2(domain, scan->value.context, raw)
-                                              : g_dgettext(domain, raw));
-    g_free(raw);
-    return translated;
-}
-
-/* As the builder reads a boolean attribute. */
-static gboolean
-IsTrue(GtkBuilder *builder, const gchar *text)
-{
-    GValue value = G_VALUE_INIT;
-    gboolean yes = text && gtk_builder_value_from_string_type(builder, G_TYPE_BOOLEAN, text,
-                                                              &value, NULL) &&
-                   g_value_get_boolean(&value);
-
-    if (G_IS_VALUE(&value))
-        g_value_unset(&value);
-    return yes;
-}
-
-static void
-StartValue(LayoutScan *scan, PropertyValue kind, gboolean byText, const gchar **names,
-           const gchar **values)
-{
-    if (kind == VALUE_PLAIN)
-        return;
-    scan->value.kind = kind;
-    scan->value.byText = byText;
-    scan->value.name = g_strdup(Attribute(names, values, "name"));
-    scan->value.translatable = IsTrue(scan->builder, Attribute(names, values, "translatable"));
-    scan->value.context = g_strdup(Attribute(names, values, "context"));
-    scan->value.text = g_string_new(NULL);
-}
-
-static void
-EndValue(LayoutScan *scan)
-{
-    g_free(scan->value.name);
-    g_free(scan->value.context);
-    if (scan->value.text)
-        g_string_free(scan->value.text, TRUE);
-    memset(&scan->value, 0, sizeof scan->value);
-}
-
 /* A property of the innermost object, or of the child that was just read
  * (its packing): what its value names. */
 static void
@@ -373,7 +307,8 @@ StartProperty(GMarkupParseContext *context, LayoutScan *scan, const gchar **name
     if (!object || !name || (scan->custom && !packing) ||
         (!packing && !ParentElementIs(context, "object")))
         return;
-    StartValue(scan, PropertyValueOf(object->declared, name, packing), FALSE, names, values);
+    StartLayoutValue(&scan->value, PropertyValueOf(object->declared, name, packing), FALSE,
+                     object->id, names, values, scan->builder);
 }
 
 /* A store row's value, for a column of a type that names a file. */
@@ -386,64 +321,49 @@ StartRowValue(LayoutScan *scan, const gchar **names, const gchar **values)
 
     if (!store || !scan->custom || column < 0 || column >= (int) store->columns->len)
         return;
-    StartValue(scan, ColumnValueOf(g_array_index(store->columns, GType, column)), TRUE, names,
-               values);
+    StartLayoutValue(&scan->value, ColumnValueOf(g_array_index(store->columns, GType, column)),
+                     TRUE, store->id, names, values, scan->builder);
 }
 
-/* A file is named by a picture or file value; a widget by a value that
- * puts it inside its object, or the object inside it. */
-static void
-TakeValue(LayoutScan *scan, const gchar *text, GError **error)
+/* The domain that the builder translates values in. */
+static const gchar *
+ValueDomain(LayoutScan *scan)
 {
-    OpenObject *object = InnermostObject(scan);
-    const gchar *id = object && object->id ? object->id : "";
+    return scan->domain ? scan->domain : gtk_builder_get_translation_domain(scan->builder);
+}
 
-    if (scan->value.kind == VALUE_CHILD && *id)
-        NoteInside(scan->tree, text, id);
-    else if (scan->value.kind == VALUE_PARENT && *id)
-        NoteInside(scan->tree, id, text);
-    else if (IsFileForValue(text, scan->value.kind))
-        return;
-    else if (scan->value.byText)
-        FailLayout(error, "a row of \"%s\" names \"%.200s\", which is not %s", id, text,
-                   scan->value.kind == VALUE_PICTURE ? "a picture that can be shown"
-                                                     : "a file that can be read");
+static void
+RefuseFile(LayoutScan *scan, gchar *file, GError **error)
+{
+    const char *what = scan->value.kind == VALUE_PICTURE ? "a picture that can be shown"
+                                                         : "a file that can be read";
+
+    if (scan->value.byText)
+        FailLayout(error, "a row of \"%s\" names \"%.200s\", which is not %s",
+                   scan->value.holder, file, what);
     else
         FailLayout(error, "property \"%s\" of \"%s\" names \"%.200s\", which is not %s",
-                   scan->value.name, id, text,
-                   scan->value.kind == VALUE_PICTURE ? "a picture that can be shown"
-                                                     : "a file that can be read");
+                   scan->value.name, scan->value.holder, file, what);
+    g_free(file);
 }
 
-/* The builder takes a property's text once it is whole; a store, each text
- * of a row's value on its own. */
 static void
 ReadValueText(LayoutScan *scan, const gchar *text, gsize length, GError **error)
 {
-    gchar *value;
+    gchar *file;
 
-    if (scan->value.kind == VALUE_PLAIN)
-        return;
-    if (!scan->value.byText) {
-        g_string_append_len(scan->value.text, text, (gssize) length);
-        return;
-    }
-    value = ValueText(scan, text, length);
-    TakeValue(scan, value, error);
-    g_free(value);
+    if (!AddLayoutValueText(&scan->value, text, length, ValueDomain(scan), scan->tree, &file))
+        RefuseFile(scan, file, error);
 }
 
 static void
-EndProperty(LayoutScan *scan, GError **error)
+EndValue(LayoutScan *scan, GError **error)
 {
-    gchar *value;
+    gchar *file;
 
-    if (scan->value.kind != VALUE_PLAIN && !scan->value.byText) {
-        value = ValueText(scan, scan->value.text->str, scan->value.text->len);
-        TakeValue(scan, value, error);
-        g_free(value);
-    }
-    EndValue(scan);
+    if (!FinishLayoutValue(&scan->value, ValueDomain(scan), scan->tree, &file))
+        RefuseFile(scan, file, error);
+    ClearLayoutValue(&scan->value);
 }
 
 /* ---- What the objects' own parsers read ---------------------------------- */
@@ -685,7 +605,7 @@ ScanEnd(GMarkupParseContext *, const gchar *name, gpointer data, GError **error)
     if (strcmp(name, "object") == 0 && InnermostObject(scan))
         EndObject(scan);
     else if (strcmp(name, "property") == 0 || strcmp(name, "col") == 0)
-        EndProperty(scan, error);
+        EndValue(scan, error);
 }
 
 /* The builder joins an element's texts (CDATA sections, and texts that
@@ -753,7 +673,7 @@ FreeScan(LayoutScan *scan)
     g_hash_table_destroy(scan->ids);
     g_ptr_array_free(scan->relationTargets, TRUE);
     FreeLayoutTree(scan->tree);
-    EndValue(scan);
+    ClearLayoutValue(&scan->value);
     g_free(scan->childType);
     g_free(scan->internalChild);
     g_free(scan->custom);
