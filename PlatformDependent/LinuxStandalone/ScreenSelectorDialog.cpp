@@ -155,13 +155,24 @@ MakeDialog(void *module, const VelquinString *title, const VelquinString *iconPa
     return !HostCallFailed();
 }
 
+/* Made ready for the person and shown; false when a binding of the
+ * layout's destroyed the window meanwhile. */
 static gboolean
-BuildDialog(void *module, const VelquinString *title, const VelquinString *iconPath,
-            const VelquinString *bannerPath)
+ShowBuiltDialog(void)
 {
     size_t count;
     const DialogPage *pages = DialogPages(&count);
 
+    SetupAccess(pages, count);
+    FitWindowToWorkArea();
+    gtk_widget_show_all(GTK_WIDGET(DialogWindow()));
+    return WindowSurvived();
+}
+
+static gboolean
+BuildDialog(void *module, const VelquinString *title, const VelquinString *iconPath,
+            const VelquinString *bannerPath)
+{
     if (!InitializeGtk()) {
         puts("Error initializing Gtk+");
         return FALSE;
@@ -170,15 +181,8 @@ BuildDialog(void *module, const VelquinString *title, const VelquinString *iconP
     if (!CreateBuilder())
         return FALSE;
     windowLost = FALSE;
-    if (!MakeDialog(module, title, iconPath, bannerPath) || !WindowSurvived()) {
-        ShutdownGtk();
-        return FALSE;
-    }
-    SetupAccess(pages, count);
-    FitWindowToWorkArea();
-
-    gtk_widget_show_all(GTK_WIDGET(DialogWindow()));
-    if (!WindowSurvived()) {
+    if (!MakeDialog(module, title, iconPath, bannerPath) || !WindowSurvived() ||
+        !ShowBuiltDialog()) {
         ShutdownGtk();
         return FALSE;
     }
