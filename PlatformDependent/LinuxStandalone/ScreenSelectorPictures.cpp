@@ -16,6 +16,9 @@
  * same device and inode, size, and modification and change times.  Another
  * path, or a file that changed, went or cannot be read, lets the kept
  * picture go, and so does the end of the process.
+ *
+ * The files that a host's layout names are held to the same limits before
+ * the builder reads them, from their headers alone.
  */
 #include "ScreenSelectorPictures.h"
 
