@@ -40,6 +40,16 @@ std::string RootRect(GtkWidget *widget)
            std::to_string(area.width) + "," + std::to_string(area.height);
 }
 
+// The typical host with 40 resolutions: a list that would take all the
+// height it is given.
+void UseHostWithLongResolutionList()
+{
+    UseTypicalHost();
+    host.resolutions.clear();
+    for (int i = 0; i < 40; i++)
+        host.resolutions.push_back({ 640 + 16 * i, 480 + 9 * i });
+}
+
 bool Inside(const std::string &rect, const GdkRectangle &area)
 {
     int x, y, w, h;
@@ -103,10 +113,7 @@ TEST_P(TheWindow, OpensWithinTheWorkAreaWithOkAndCancelOnScreen)
                         c.desktop < 0 ? std::vector<long>{} : std::vector<long>{ c.desktop });
         XSync(x, False);
 
-        UseTypicalHost();
-        host.resolutions.clear();
-        for (int i = 0; i < 40; i++)
-            host.resolutions.push_back({ 640 + 16 * i, 480 + 9 * i });
+        UseHostWithLongResolutionList();
         Library lib = OpenLibrary();
         RegisterHost(lib);
         ShowDialogThenOK(
@@ -249,10 +256,7 @@ TEST_P(UnderAWindowManager, TheWindowFitsTheWorkAreaWithItsFrameAndOkTakesARealC
     if (manager > 0)
         run = RunChild([&] {
             setenv("DISPLAY", display.c_str(), 1);
-            UseTypicalHost();
-            host.resolutions.clear();
-            for (int i = 0; i < 40; i++)
-                host.resolutions.push_back({ 640 + 16 * i, 480 + 9 * i });
+            UseHostWithLongResolutionList();
             Library lib = OpenLibrary();
             RegisterHost(lib);
             RunScript({ WaitForDialog(), WaitUntilFramed(), Do(ReportFramedDialog),

@@ -84,19 +84,6 @@ typedef struct {
     gchar *domain;              /* the translation domain that the text names */
 } LayoutScan;
 
-/* The builder and the objects' own parsers take the last value of an
- * attribute given twice. */
-static const gchar *
-Attribute(const gchar **names, const gchar **values, const char *wanted)
-{
-    const gchar *value = NULL;
-
-    for (; *names; names++, values++)
-        if (strcmp(*names, wanted) == 0)
-            value = *values;
-    return value;
-}
-
 static OpenObject *
 InnermostObject(LayoutScan *scan)
 {
@@ -160,7 +147,7 @@ static GType
 CheckObject(GMarkupParseContext *context, LayoutScan *scan, GType type, const gchar **names,
             const gchar **values, GError **error)
 {
-    const gchar *className = Attribute(names, values, "class");
+    const gchar *className = ElementAttribute(names, values, "class");
     OpenObject *parent = InnermostObject(scan);
 
     if (type != G_TYPE_INVALID && !CanHaveObjects(type))
@@ -178,7 +165,7 @@ CheckObject(GMarkupParseContext *context, LayoutScan *scan, GType type, const gc
     else if (!CanBeChildOf(type, parent->type))
         FailLayout(error, "a %s inside a %s", className, g_type_name(parent->type));
     else if (g_type_is_a(parent->type, GTK_TYPE_NOTEBOOK))
-        CheckNotebookChild(scan, parent, type, Attribute(names, values, "constructor") != NULL,
+        CheckNotebookChild(scan, parent, type, ElementAttribute(names, values, "constructor") != NULL,
                            error);
     return type;
 }
@@ -250,9 +237,9 @@ static void
 StartObject(GMarkupParseContext *context, LayoutScan *scan, const gchar **names,
             const gchar **values, GError **error)
 {
-    const gchar *id = Attribute(names, values, "id");
-    const gchar *className = Attribute(names, values, "class");
-    const gchar *typeFunction = Attribute(names, values, "type-func");
+    const gchar *id = ElementAttribute(names, values, "id");
+    const gchar *className = ElementAttribute(names, values, "class");
+    const gchar *typeFunction = ElementAttribute(names, values, "type-func");
     GType declared = className ? gtk_builder_get_type_from_name(scan->builder, className)
                                : G_TYPE_INVALID;
     OpenObject *parent = InnermostObject(scan);
@@ -265,7 +252,7 @@ StartObject(GMarkupParseContext *context, LayoutScan *scan, const gchar **names,
     /* The builder hands what an object's own parser reads to that parser. */
     if (!scan->custom) {
         CheckObjectPlace(context, error);
-        CheckConstructor(context, scan, id, Attribute(names, values, "constructor"), error);
+        CheckConstructor(context, scan, id, ElementAttribute(names, values, "constructor"), error);
         object.known = NoteObject(scan, id, object.type);
         if (id && parent && parent->id && ParentElementIs(context, "child"))
             NoteInside(scan->tree, id, parent->id);
@@ -301,7 +288,7 @@ StartProperty(GMarkupParseContext *context, LayoutScan *scan, const gchar **name
               const gchar **values)
 {
     OpenObject *object = InnermostObject(scan);
-    const gchar *name = Attribute(names, values, "name");
+    const gchar *name = ElementAttribute(names, values, "name");
     gboolean packing = scan->custom && strcmp(scan->custom, "packing") == 0;
 
     if (!object || !name || (scan->custom && !packing) ||
@@ -316,7 +303,7 @@ static void
 StartRowValue(LayoutScan *scan, const gchar **names, const gchar **values)
 {
     OpenObject *store = InnermostObject(scan);
-    const gchar *id = Attribute(names, values, "id");
+    const gchar *id = ElementAttribute(names, values, "id");
     int column = id ? atoi(id) : -1;
 
     if (!store || !scan->custom || column < 0 || column >= (int) store->columns->len)
@@ -403,13 +390,13 @@ static void
 NoteUiWidget(KnownObject *manager, const gchar *element, const gchar **names,
              const gchar **values)
 {
-    const gchar *name = Attribute(names, values, "name");
+    const gchar *name = ElementAttribute(names, values, "name");
     int widget = strcmp(element, "menubar") == 0 || strcmp(element, "toolbar") == 0 ? UI_BAR
                  : strcmp(element, "popup") == 0                                    ? UI_POPUP_MENU
                                                                                     : UI_NO_WIDGET;
 
     if (!name)
-        name = Attribute(names, values, "action");
+        name = ElementAttribute(names, values, "action");
     if (!name)
         name = element;
     if (!g_hash_table_lookup_extended(manager->uiWidgets, name, NULL, NULL))
@@ -432,7 +419,7 @@ static void
 CheckIconSource(const OpenObject *factory, const gchar **names, const gchar **values,
                 GError **error)
 {
-    const gchar *file = Attribute(names, values, "filename");
+    const gchar *file = ElementAttribute(names, values, "filename");
 
     if (file && !IsFileForValue(file, VALUE_PICTURE))
         FailLayout(error, "an icon source of \"%s\" names \"%.200s\", which is not a picture "
@@ -490,7 +477,7 @@ NoteDomains(LayoutScan *scan, const gchar **names, const gchar **values, GError 
 static void
 NoteRelation(LayoutScan *scan, const gchar **names, const gchar **values)
 {
-    const gchar *target = Attribute(names, values, "target");
+    const gchar *target = ElementAttribute(names, values, "target");
 
     if (target)
         g_ptr_array_add(scan->relationTargets, g_strdup(target));
@@ -532,9 +519,9 @@ static void
 StartChild(LayoutScan *scan, const gchar **names, const gchar **values)
 {
     g_free(scan->childType);
-    scan->childType = g_strdup(Attribute(names, values, "type"));
+    scan->childType = g_strdup(ElementAttribute(names, values, "type"));
     g_free(scan->internalChild);
-    scan->internalChild = g_strdup(Attribute(names, values, "internal-child"));
+    scan->internalChild = g_strdup(ElementAttribute(names, values, "internal-child"));
 }
 
 /* What each element says, whoever reads it. */
@@ -547,7 +534,7 @@ StartElement(GMarkupParseContext *context, LayoutScan *scan, const gchar *name,
     if (strcmp(name, "child") == 0)
         StartChild(scan, names, values);
     else if (strcmp(name, "column") == 0 && innermost)
-        StartColumn(scan, innermost, Attribute(names, values, "type"), error);
+        StartColumn(scan, innermost, ElementAttribute(names, values, "type"), error);
     else if (strcmp(name, "data") == 0 && innermost && innermost->columns->len == 0)
         FailLayout(error, "rows before the columns of a store");
     else if (strcmp(name, "col") == 0)

@@ -10,8 +10,8 @@
 
 /* The builder and the objects' own parsers take the last value of an
  * attribute given twice. */
-static const gchar *
-Attribute(const gchar **names, const gchar **values, const char *wanted)
+const gchar *
+ElementAttribute(const gchar **names, const gchar **values, const char *wanted)
 {
     const gchar *value = NULL;
 
@@ -43,10 +43,10 @@ StartLayoutValue(LayoutValue *value, PropertyValue kind, gboolean byText, const 
         return;
     value->kind = kind;
     value->byText = byText;
-    value->name = g_strdup(Attribute(names, values, "name"));
+    value->name = g_strdup(ElementAttribute(names, values, "name"));
     value->holder = g_strdup(holder ? holder : "");
-    value->translatable = IsTrue(builder, Attribute(names, values, "translatable"));
-    value->context = g_strdup(Attribute(names, values, "context"));
+    value->translatable = IsTrue(builder, ElementAttribute(names, values, "translatable"));
+    value->context = g_strdup(ElementAttribute(names, values, "context"));
     value->text = g_string_new(NULL);
 }
 

@@ -11,6 +11,10 @@
 
 #include <gtk/gtk.h>
 
+/* The value of the attribute `wanted` of an element, as the builder reads
+ * it, or null. */
+const gchar *ElementAttribute(const gchar **names, const gchar **values, const char *wanted);
+
 /* A value being read: a property's, which the builder takes once its text
  * is whole, or a store row's, which the store takes text by text. */
 typedef struct {
