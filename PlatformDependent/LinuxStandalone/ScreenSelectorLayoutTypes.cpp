@@ -108,51 +108,51 @@ static GParamSpec *
 FindProperty(GType type, const char *name, gboolean packing)
 {
     gpointer typeClass;
-    GParamSpec *spec = NULL;
+    GParamSpec *property = NULL;
 
     if (!g_type_is_a(type, G_TYPE_OBJECT) || !G_TYPE_IS_CLASSED(type))
         return NULL;
     typeClass = g_type_class_ref(type);
     if (!packing)
-        spec = g_object_class_find_property(G_OBJECT_CLASS(typeClass), name);
+        property = g_object_class_find_property(G_OBJECT_CLASS(typeClass), name);
     else if (g_type_is_a(type, GTK_TYPE_CONTAINER))
-        spec = gtk_container_class_find_child_property(G_OBJECT_CLASS(typeClass), name);
+        property = gtk_container_class_find_child_property(G_OBJECT_CLASS(typeClass), name);
     g_type_class_unref(typeClass);
-    return spec;
+    return property;
 }
 
 static gboolean
-IsWidgetReference(const GParamSpec *spec)
+IsWidgetReference(const GParamSpec *property)
 {
     for (size_t i = 0; i < G_N_ELEMENTS(widgetReferences); i++)
-        if (strcmp(spec->name, widgetReferences[i]) == 0)
+        if (strcmp(property->name, widgetReferences[i]) == 0)
             return TRUE;
     return FALSE;
 }
 
 static PropertyValue
-WidgetValueOf(const GParamSpec *spec)
+WidgetValueOf(const GParamSpec *property)
 {
-    if (spec->owner_type == GTK_TYPE_WIDGET && strcmp(spec->name, "parent") == 0)
+    if (property->owner_type == GTK_TYPE_WIDGET && strcmp(property->name, "parent") == 0)
         return VALUE_PARENT;
-    return IsWidgetReference(spec) ? VALUE_PLAIN : VALUE_CHILD;
+    return IsWidgetReference(property) ? VALUE_PLAIN : VALUE_CHILD;
 }
 
 /* The builder reads a picture for every property of type GdkPixbuf. */
 PropertyValue
 PropertyValueOf(GType type, const char *name, gboolean packing)
 {
-    GParamSpec *spec = FindProperty(type, name, packing);
+    GParamSpec *property = FindProperty(type, name, packing);
 
-    if (!spec)
+    if (!property)
         return VALUE_PLAIN;
-    if (spec->value_type == GDK_TYPE_PIXBUF)
+    if (property->value_type == GDK_TYPE_PIXBUF)
         return VALUE_PICTURE;
-    if (g_type_is_a(spec->value_type, GTK_TYPE_WIDGET))
-        return packing ? VALUE_PLAIN : WidgetValueOf(spec);
+    if (g_type_is_a(property->value_type, GTK_TYPE_WIDGET))
+        return packing ? VALUE_PLAIN : WidgetValueOf(property);
     for (size_t i = 0; i < G_N_ELEMENTS(fileProperties); i++)
-        if (strcmp(g_type_name(spec->owner_type), fileProperties[i].owner) == 0 &&
-            strcmp(spec->name, fileProperties[i].name) == 0)
+        if (strcmp(g_type_name(property->owner_type), fileProperties[i].owner) == 0 &&
+            strcmp(property->name, fileProperties[i].name) == 0)
             return fileProperties[i].value;
     return VALUE_PLAIN;
 }
