@@ -294,6 +294,16 @@ FindExport(const BindingList *list, GCallback handler)
     return NULL;
 }
 
+/* The signal `signalName` of the object, in *id; false for one that it
+ * does not have. */
+static gboolean
+FindSignal(GObject *object, const gchar *signalName, guint *id)
+{
+    GQuark detail;
+
+    return g_signal_parse_name(signalName, G_OBJECT_TYPE(object), id, &detail, TRUE);
+}
+
 /* Only the library's own exports are judged: a host that names functions
  * of its own in a layout of its own vouches for them. */
 static gboolean
@@ -301,12 +311,10 @@ HandlerFitsSignal(const LayoutHandler *export_, GObject *object, const gchar *si
 {
     GSignalQuery query;
     guint id;
-    GQuark detail;
 
     if (!export_)
         return TRUE;
-    if (!export_->signals ||
-        !g_signal_parse_name(signalName, G_OBJECT_TYPE(object), &id, &detail, TRUE))
+    if (!export_->signals || !FindSignal(object, signalName, &id))
         return FALSE;
     g_signal_query(id, &query);
     return HasShape(&query, export_->signals);
@@ -376,18 +384,6 @@ ConnectSignals(GtkBuilder *, GObject *object, const gchar *signalName,
     g_array_append_val(list->bindings, binding);
 }
 
-/* g_signal_connect_object makes its closure before it looks at the
- * signal, and leaks it for a signal that the object does not have;
- * g_signal_connect_data gives the same warning and makes none. */
-static gboolean
-HasSignal(GObject *object, const gchar *signalName)
-{
-    guint id;
-    GQuark detail;
-
-    return g_signal_parse_name(signalName, G_OBJECT_TYPE(object), &id, &detail, TRUE);
-}
-
 /* As the toolkit's own connector does it: a binding's flags go with it,
  * and one without a connect object gets the builder as its user data (as
  * its first argument when swapped).  The library's own handlers take their
@@ -396,10 +392,14 @@ static void
 ConnectBinding(const Binding *binding)
 {
     GConnectFlags flags = binding->flags;
+    guint id;
 
     if (binding->ours)
         flags = (GConnectFlags) (flags & ~G_CONNECT_SWAPPED);
-    if (binding->connectObject && HasSignal(binding->object, binding->signalName))
+    /* g_signal_connect_object makes its closure before it looks at the
+     * signal, and leaks it for a signal that the object does not have;
+     * g_signal_connect_data gives the same warning and makes none. */
+    if (binding->connectObject && FindSignal(binding->object, binding->signalName, &id))
         g_signal_connect_object(binding->object, binding->signalName, binding->handler,
                                 binding->connectObject, flags);
     else
