@@ -68,9 +68,10 @@ $(cat "$dir/host.out" "$dir/host.err")"; }
     loaded=$(grep -o '/.*libScreenSelector\.so$' "/proc/$host/maps" | sort -u)
     [ "$loaded" = "$(readlink -f "$library")" ] ||
         { kill "$host"; Fail "the host loaded ${loaded:-no libScreenSelector.so}, not $library"; }
-    # OK is the button at the bottom right of the dialog.
+    # OK is the button at the bottom right of the dialog.  No --sync: it
+    # waits for a motion, which never comes when the pointer is there already.
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove --sync $((X + WIDTH - 60)) $((Y + HEIGHT - 23)) click 1
+    xdotool mousemove $((X + WIDTH - 60)) $((Y + HEIGHT - 23)) click 1
     tries=0
     while kill -0 "$shell" 2>/dev/null && [ "$tries" -lt 200 ]; do
         tries=$((tries + 1))
