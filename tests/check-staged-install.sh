@@ -5,7 +5,8 @@
 #   the build tree, through its screen-selector-uninstalled.pc;
 #   a DESTDIR stage of `cmake --install`, through pkg-config with the stage
 #   as its sysroot, and through the README's CMake lines;
-#   the unpacked tarball, through the PKG_CONFIG_PATH that the README gives.
+#   the unpacked tarball, through the PKG_CONFIG_PATH that the installing
+#   guide gives, with a plugindir that has no "/../".
 # A CMake host of the other word size, in C or C++, is turned down with a
 # message that names the architecture the stage has.
 set -eu
@@ -94,5 +95,9 @@ tar -xzf "$work"/tarball/*.tar.gz -C "$work/tarball"
 unpacked=$(find "$work/tarball" -mindepth 1 -maxdepth 1 -type d -name 'screen-selector-*')
 [ -n "$unpacked" ] || Fail "the tarball holds no screen-selector-* directory"
 mv "$unpacked" "$work/moved"
-PKG_CONFIG_PATH=$work/moved/lib/$multiarch/pkgconfig \
+# Hosts compile plugindir in: a plain path, with no "/../" in it.
+plugindir=$(PKG_CONFIG_PATH=$work/moved/lib/$multiarch $pc --variable=plugindir screen-selector)
+[ "$plugindir" = "$work/moved/lib/$multiarch/screen-selector" ] ||
+    Fail "the tarball's screen-selector.pc gives plugindir $plugindir"
+PKG_CONFIG_PATH=$work/moved/lib/$multiarch \
     Host "$work/tarball-host" "$work/moved/lib/$multiarch/screen-selector/libScreenSelector.so"

@@ -258,7 +258,8 @@ typedef void (*SetupVelquinCallbacksFunc)(
  *    its own functions, also where another copy of the library was loaded
  *    into the global scope first.
  *  - The host's business: a keyboard grab that the host holds keeps the
- *    keys from the dialog; Xlib has no timeout, so a display that accepts
+ *    keys from the dialog, and a pointer grab (SDL_SetWindowGrab, say) its
+ *    clicks; release them before the call; Xlib has no timeout, so a display that accepts
  *    the connection and never answers blocks the call; GLib ends the
  *    process when it cannot create a thread or allocate memory. */
 VelquinBool LoadScreenSelectorWindow(void *module, const VelquinString *title,
