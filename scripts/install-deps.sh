@@ -24,7 +24,7 @@ case "${1:-all}" in
   dpkg-dev file lintian libgtk2.0-doc libgail-common libgail-common:i386
   libgtk-3-dev libgtk-3-dev:i386
   dbus-daemon at-spi2-core libatk-adaptor:i386 python3-pyatspi
-  xfwm4 fluxbox icewm" ;;
+  xfwm4 fluxbox icewm meson ninja-build" ;;
     *) echo "usage: $0 [demo|screenshot|all]" >&2; exit 2 ;;
 esac
 

@@ -7,11 +7,15 @@
 #   lines with the README's C++ compiler in place of its C one;
 #   with "cmake PREFIX", the README's CMake lines in a C project and in a
 #   C++ project of that word size, configured as the installing guide says,
-#   that find the package under PREFIX.
+#   that find the package under PREFIX;
+#   with "meson GUIDE", the installing guide's meson.build and lines of that
+#   word size (with its cross file in 32 bits), with whatever PKG_CONFIG_*
+#   the caller has set.
 # Each host runs in the X server of $DISPLAY with no LD_LIBRARY_PATH; it
 # must load LIBRARY and no other copy, and after OK print the settings it got.
 set -eu
 readme=$1 bits=$2 work=$3 library=$4 mode=${5:-pkg-config} prefix=${6:-}
+guide=${6:-}
 rm -rf "$work"
 mkdir -p "$work"
 unset LD_LIBRARY_PATH
@@ -21,12 +25,13 @@ Fail() {
     exit 1
 }
 
-# The README's fenced blocks of one language, each followed by a line "--".
+# The README's fenced blocks of one language, each followed by a line "--"
+# (or those of the file `from`).
 Blocks() {
     awk -v language="$1" '
         !inside && $0 == "```" language { inside = 1; next }
         inside && /^```$/ { inside = 0; print "--"; next }
-        inside { print }' "$readme"
+        inside { print }' "${from:-$readme}"
 }
 
 # The block of `language` whose first line begins with `start`.
@@ -128,6 +133,29 @@ cmake)
         RunToOk "$dir" "build/host"
         echo "The README's CMake lines built the $bits-bit $language host from $prefix and it ran $library to OK"
     done
+    ;;
+meson)
+    dir=$work/meson
+    mkdir -p "$dir"
+    cp "$work/host.c" "$dir/host.c"
+    from=$guide Block meson "project(" >"$dir/meson.build"
+    [ -s "$dir/meson.build" ] || Fail "no meson.build in $guide"
+    if [ "$bits" = 32 ]; then
+        start="meson setup --cross-file"
+        from=$guide Block ini "[binaries]" >"$dir/cross.ini"
+        [ -s "$dir/cross.ini" ] || Fail "no cross file in $guide"
+    else
+        start="meson setup build"
+    fi
+    lines=$(from=$guide Block sh "$start")
+    [ -n "$lines" ] || Fail "no block in $guide that starts with \"$start\""
+    # The cross file under the name that the lines give it.
+    if [ "$bits" = 32 ]; then
+        cross=$(echo "$lines" | sed -n 's/.*--cross-file \([^ ]*\).*/\1/p')
+        mv "$dir/cross.ini" "$dir/$cross"
+    fi
+    RunToOk "$dir" "$lines"
+    echo "The installing guide's Meson lines built the $bits-bit host and it ran $library to OK"
     ;;
 *) Fail "unknown mode $mode" ;;
 esac
