@@ -1,7 +1,8 @@
 // The labels and column titles in the player's language: every catalog
 // that po/LINGUAS lists for its language, with the texts of its po/LANG.po;
-// the host's own text domain left alone, and an installed library finding
-// the installed catalogs.
+// the host's own text domain left alone, an installed library finding the
+// installed catalogs, and the toolkit's stock buttons in the labels'
+// language.
 #include "rig.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +302,118 @@ TEST_P(InstalledLibrary, FindsTheInstalledCatalogs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Language, InstalledLibrary, ::testing::ValuesIn(kInstalls),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
+// ---- One language per dialog --------------------------------------------
+
+// The text (mnemonic included) that a stock button shows, or "<none>".
+std::string ShownStockText(const char *id)
+{
+    GtkWidget *widget = Widget(id);
+    while (GTK_IS_BIN(widget) || GTK_IS_BOX(widget)) {
+        if (GTK_IS_BIN(widget)) {
+            widget = gtk_bin_get_child(GTK_BIN(widget));
+            continue;
+        }
+        GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+        widget = nullptr;
+        for (GList *child = children; child && !widget; child = child->next)
+            if (GTK_IS_LABEL(child->data))
+                widget = GTK_WIDGET(child->data);
+        g_list_free(children);
+    }
+    return GTK_IS_LABEL(widget) ? gtk_label_get_label(GTK_LABEL(widget)) : "<none>";
+}
+
+// What the toolkit alone shows on the two buttons (Cancel|OK) with
+// `language` for LANGUAGE in the German locale, or in the C locale (null):
+// its stock texts through gettext, with no library loaded.
+std::string ToolkitStockTexts(const char *language)
+{
+    static std::map<std::string, std::string> known;
+    const std::string key = language ? language : "C";
+    if (!known.count(key)) {
+        Transcript run = RunChild([language] {
+            InLanguage(language ? "de_DE.UTF-8" : "C", language ? language : "");
+            if (!gtk_init_check(nullptr, nullptr))
+                exit(2);
+            GtkStockItem cancel, ok;
+            if (!gtk_stock_lookup(GTK_STOCK_CANCEL, &cancel) || !gtk_stock_lookup(GTK_STOCK_OK, &ok))
+                exit(3);
+            Fact("stock", std::string(cancel.label) + "|" + ok.label);
+        });
+        EXPECT_EQ(run.status, 0) << run.errors;
+        known[key] = run.Fact("stock");
+    }
+    return known[key];
+}
+
+struct OneLanguageCase {
+    const char *what;
+    const char *language;  // for LANGUAGE, in the German locale
+    bool catalogs;         // the library with its catalogs beside it
+    bool hostDomain;       // the host's default domain, with no catalog of its own
+    const char *shown;     // whose labels and buttons the dialog shows, null English
+    const char *toolkit;   // the language of the buttons that the toolkit alone shows
+};
+
+const std::vector<OneLanguageCase> kOneLanguage = {
+    { "German, the library shipped without its catalogs", "de", false, false, nullptr, "de" },
+    { "German, with its catalogs", "de", true, false, "de", "de" },
+    // The library has pt_BR only, the toolkit pt.
+    { "pt_PT", "pt_PT", true, false, nullptr, "pt_PT" },
+    // The library has no Serbian, the toolkit has.
+    { "sr@latin then German", "sr@latin:de", true, false, "de", "sr@latin" },
+    // GLib translates nothing then, in any domain: the column titles, which
+    // the code translates, stay English with the layout's labels.
+    { "German, a host domain without a catalog", "de", true, true, nullptr, nullptr },
+};
+
+// The dialog's labels, column titles and stock buttons are in one language:
+// the first of LANGUAGE that the library has a catalog for, as gettext
+// falls back for one domain, else English; not in the toolkit's own pick.
+class OneLanguage : public ::testing::TestWithParam<OneLanguageCase> {};
+
+TEST_P(OneLanguage, ForTheLabelsAndTheStockButtons)
+{
+    const OneLanguageCase &c = GetParam();
+    char prefix[] = "/tmp/selector-one-language-XXXXXX";
+    ASSERT_TRUE(mkdtemp(prefix));
+    // Alone in a folder, and gettext's own folder for the domain empty, as
+    // for a game that ships the library without its catalogs.
+    const std::string library =
+        c.catalogs ? SELECTOR_LIBRARY
+                   : CopyFile(SELECTOR_LIBRARY, std::string(prefix) + "/libScreenSelector.so");
+    const std::string empty = std::string(prefix) + "/gettext";
+    Transcript run = RunChild([&c, &library, &empty] {
+        InLanguage("de_DE.UTF-8", c.language);
+        if (!c.catalogs)
+            bindtextdomain("screen-selector", empty.c_str());
+        if (c.hostDomain) {
+            setlocale(LC_ALL, "");
+            bindtextdomain("hostgame", empty.c_str());
+            textdomain("hostgame");
+        }
+        UseTypicalHost();
+        Library lib = OpenLibraryFile(library.c_str());
+        RegisterHost(lib);
+        ShowDialogThenOK(lib, 0, [] {
+            ReportLabels();
+            Fact("stock", ShownStockText("quitButton") + "|" + ShownStockText("playButton"));
+        });
+    });
+    RemoveFolder(prefix);
+    ASSERT_EQ(run.status, 0) << run.Fact("error") << run.errors;
+    EXPECT_EQ(run.Fact("labels"), c.shown ? LabelsOf(c.shown) : kEnglish);
+    EXPECT_EQ(run.Fact("stock"), ToolkitStockTexts(c.shown));
+    // Where the toolkit alone would show another language, the case shows
+    // that the library made the buttons follow the labels.
+    if (g_strcmp0(c.toolkit, c.shown) != 0) {
+        EXPECT_NE(ToolkitStockTexts(c.toolkit), ToolkitStockTexts(c.shown));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Language, OneLanguage, ::testing::ValuesIn(kOneLanguage),
                          [](const auto &row) { return CaseName(row.param.what); });
 
 }  // namespace

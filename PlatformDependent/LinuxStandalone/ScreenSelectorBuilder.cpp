@@ -216,8 +216,10 @@ LoadLayout(const DialogPage *pages, size_t count)
              CheckPlacement(pages, count, &error))
         CheckLists(pages, count, &error);
 
-    if (!error)
+    if (!error) {
+        StockButtonsFollowLabels(GTK_WIDGET(DialogWindow()));
         return TRUE;
+    }
     PrintLayoutError(error);
     return FALSE;
 }

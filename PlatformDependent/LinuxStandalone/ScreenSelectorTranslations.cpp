@@ -2,7 +2,8 @@
  * ScreenSelectorTranslations.cpp: the library's own text domain, bound to
  * the catalogs that go with the library's file, and only where one of them,
  * or one of the host's default domain, applies to the person's language;
- * the code's own texts translated through it.
+ * the code's own texts translated through it, and the toolkit's stock
+ * buttons put in the same language as the labels.
  */
 #include "ScreenSelectorTranslations.h"
 
@@ -15,6 +16,7 @@
 #include <string.h>
 
 #include <glib.h>
+#include <gtk/gtk.h>
 
 USE_FIRST_GLIBC_VERSION(dladdr);
 
@@ -105,12 +107,13 @@ NormalizedCodeset(const char *codeset)
     return g_string_free(normal, FALSE);
 }
 
-/* Whether `folder` has a catalog of `domain` for the locale name `name`,
- * language[_territory][.codeset][@modifier], in a form that gettext tries:
- * each of the last three parts kept or left out, the codeset as written or
- * normalized. */
-static gboolean
-HasCatalogFor(const char *folder, const char *domain, const char *name)
+/* The catalog of `domain` in `folder` for the locale name `name`,
+ * language[_territory][.codeset][@modifier], in the first form that gettext
+ * tries, in its order: each of the last three parts kept or left out (the
+ * modifier last), the codeset as written or normalized; null where there
+ * is none. */
+static gchar *
+CatalogFor(const char *folder, const char *domain, const char *name)
 {
     size_t languageEnd = strcspn(name, "_.@"), modifierAt = strcspn(name, "@");
     size_t codesetAt = MIN(strcspn(name, "."), modifierAt);
@@ -119,19 +122,20 @@ HasCatalogFor(const char *folder, const char *domain, const char *name)
     gchar *codeset = g_strndup(name + codesetAt, modifierAt - codesetAt);
     gchar *normal = codeset[0] ? NormalizedCodeset(codeset + 1) : g_strdup("");
     const char *modifier = name + modifierAt;
-    const char *codesets[] = { "", codeset, normal };
-    gboolean found = FALSE;
+    const char *codesets[] = { codeset, normal, "" };
+    gchar *found = NULL;
 
-    for (int t = 0; t < 2 && !found; t++)
-        for (int c = 0; c < 3 && !found; c++)
-            for (int m = 0; m < 2 && !found; m++) {
-                gchar *path;
-                if ((t && !territory[0]) || (c && !codeset[0]) || (m && !modifier[0]))
+    for (int m = 1; m >= 0 && !found; m--)
+        for (int t = 1; t >= 0 && !found; t--)
+            for (int c = 0; c < 3 && !found; c++) {
+                if ((t && !territory[0]) || (c < 2 && !codeset[0]) || (m && !modifier[0]))
                     continue;
-                path = g_strconcat(folder, "/", language, t ? territory : "", codesets[c],
-                                   m ? modifier : "", "/LC_MESSAGES/", domain, ".mo", NULL);
-                found = g_file_test(path, G_FILE_TEST_EXISTS);
-                g_free(path);
+                found = g_strconcat(folder, "/", language, t ? territory : "", codesets[c],
+                                    m ? modifier : "", "/LC_MESSAGES/", domain, ".mo", NULL);
+                if (!g_file_test(found, G_FILE_TEST_EXISTS)) {
+                    g_free(found);
+                    found = NULL;
+                }
             }
     g_free(language);
     g_free(territory);
@@ -140,13 +144,26 @@ HasCatalogFor(const char *folder, const char *domain, const char *name)
     return found;
 }
 
+/* The first of `names` for which `folder` has a catalog of `domain`: the
+ * one whose texts gettext shows; null where none has. */
+static const char *
+FirstWithCatalog(const GPtrArray *names, const char *folder, const char *domain)
+{
+    for (guint i = 0; folder && i < names->len; i++) {
+        const char *name = (const char *) g_ptr_array_index(names, i);
+        gchar *catalog = CatalogFor(folder, domain, name);
+        gboolean found = catalog != NULL;
+        g_free(catalog);
+        if (found)
+            return name;
+    }
+    return NULL;
+}
+
 static gboolean
 HasCatalog(const GPtrArray *names, const char *folder, const char *domain)
 {
-    for (guint i = 0; folder && i < names->len; i++)
-        if (HasCatalogFor(folder, domain, (const char *) g_ptr_array_index(names, i)))
-            return TRUE;
-    return FALSE;
+    return FirstWithCatalog(names, folder, domain) != NULL;
 }
 
 /* The catalogs go with the library's own file: share/locale of the prefix
@@ -174,8 +191,11 @@ FindCatalogs(const GPtrArray *names)
     return found;
 }
 
-/* The domain of the dialog being built, as LibraryTextDomain found it. */
+/* The domain of the dialog being built, as LibraryTextDomain found it, and
+ * the name (of LANGUAGE or the locale) whose catalog of it the labels come
+ * from, null where they are English. */
 static const char *dialogDomain;
+static gchar *dialogLanguage;
 
 const char *
 LibraryTextDomain(void)
@@ -191,6 +211,14 @@ LibraryTextDomain(void)
         bind_textdomain_codeset(TEXT_DOMAIN, "UTF-8");
         domain = TEXT_DOMAIN;
     }
+    /* GLib translates nothing, the layout's labels and the toolkit's texts
+     * included, where the host's default domain has no catalog for a
+     * language other than English (the header, the translation of "", is
+     * then empty everywhere). */
+    g_free(dialogLanguage);
+    dialogLanguage = domain && g_dgettext(domain, "")[0]
+                         ? g_strdup(FirstWithCatalog(names, bindtextdomain(domain, NULL), domain))
+                         : NULL;
     g_ptr_array_free(names, TRUE);
     g_free(catalogs);
     dialogDomain = domain;
@@ -200,5 +228,198 @@ LibraryTextDomain(void)
 const char *
 LibraryText(const char *text)
 {
-    return dialogDomain ? dgettext(dialogDomain, text) : text;
+    /* As the layout's labels are translated, GLib's rule included. */
+    return dialogDomain ? g_dgettext(dialogDomain, text) : text;
+}
+
+/* ------------------------------------------------------------------------
+ * The stock buttons, in the labels' language
+ * ------------------------------------------------------------------------ */
+
+/* The toolkit translates its stock texts in its own domain, and gettext
+ * picks each domain's language by itself: where the library has no
+ * catalog for the person's language (a game that ships it without them)
+ * the labels are English and the toolkit's buttons are not, and with
+ * LANGUAGE=sr@latin:de the labels are German and the buttons Serbian.  The
+ * buttons follow the labels instead: English where they are, else the
+ * toolkit's catalog for the same name, read here, since gettext gives no
+ * other language than the one it picked. */
+
+/* The context of the toolkit's stock texts in its catalogs. */
+#define STOCK_CONTEXT "Stock label"
+
+/* Word `at` of a catalog, in the machine's byte order: msgfmt's, in which
+ * the toolkit's catalogs come on x86 (one of the other order is not read,
+ * and the buttons are left English). */
+static guint32
+CatalogWord(const guchar *data, guint64 at)
+{
+    guint32 word;
+
+    memcpy(&word, data + at, sizeof word);
+    return word;
+}
+
+/* String `index` of the catalog's table at `table`, or null where the file
+ * is cut short. */
+static const char *
+CatalogString(const guchar *data, gsize size, guint32 table, guint32 index)
+{
+    guint64 at = table + (guint64) index * 8;
+    guint32 length, offset;
+
+    if (at > size || size - at < 8)
+        return NULL;
+    length = CatalogWord(data, at);
+    offset = CatalogWord(data, at + 4);
+    if (offset >= size || length >= size - offset || data[offset + length] != '\0')
+        return NULL;
+    return (const char *) data + offset;
+}
+
+/* The translation of `message` in a compiled catalog (gettext's .mo file,
+ * whose messages are sorted), as it is written there, or null. */
+static const char *
+CatalogLookUp(const guchar *data, gsize size, const char *message)
+{
+    guint32 count, originals, translations, low = 0, high;
+
+    if (size < 20 || CatalogWord(data, 0) != 0x950412de)
+        return NULL;
+    count = CatalogWord(data, 8);
+    originals = CatalogWord(data, 12);
+    translations = CatalogWord(data, 16);
+    high = count;
+    while (low < high) {
+        guint32 middle = low + (high - low) / 2;
+        const char *original = CatalogString(data, size, originals, middle);
+        int order;
+        if (!original)
+            return NULL;
+        order = strcmp(message, original);
+        if (order == 0)
+            return CatalogString(data, size, translations, middle);
+        if (order < 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return NULL;
+}
+
+/* A stock text in the catalog `path`, in UTF-8, or null. */
+static gchar *
+StockTextInCatalog(const char *path, const char *english)
+{
+    GMappedFile *file = g_mapped_file_new(path, FALSE, NULL);
+    const guchar *data = file ? (const guchar *) g_mapped_file_get_contents(file) : NULL;
+    gsize size = file ? g_mapped_file_get_length(file) : 0;
+    gchar *key = g_strconcat(STOCK_CONTEXT "\004", english, NULL);
+    const char *text = data ? CatalogLookUp(data, size, key) : NULL;
+    const char *header = data ? CatalogLookUp(data, size, "") : NULL;
+    const char *charset = header ? strstr(header, "charset=") : NULL;
+    gchar *utf8 = NULL;
+
+    if (!text && data)
+        text = CatalogLookUp(data, size, english);
+    if (text && text[0]) {
+        gchar *name = charset ? g_strndup(charset + 8, strcspn(charset + 8, " \t\n;")) : NULL;
+        if (!name || !name[0] || g_ascii_strcasecmp(name, "UTF-8") == 0)
+            utf8 = g_utf8_validate(text, -1, NULL) ? g_strdup(text) : NULL;
+        else
+            utf8 = g_convert(text, -1, "UTF-8", name, NULL, NULL, NULL);
+        g_free(name);
+    }
+    g_free(key);
+    if (file)
+        g_mapped_file_unref(file);
+    return utf8;
+}
+
+/* The stock item's text as it is written, not translated (gettext gives
+ * every text back as it is in the C locale, here the thread's), and its
+ * domain; false for an id that is no stock item. */
+static gboolean
+EnglishStockItem(const char *id, gchar **english, gchar **domain)
+{
+    locale_t c = newlocale(LC_ALL_MASK, "C", (locale_t) 0);
+    locale_t before = c ? uselocale(c) : (locale_t) 0;
+    GtkStockItem item;
+    gboolean found = c && gtk_stock_lookup(id, &item) && item.label;
+
+    if (found) {
+        *english = g_strdup(item.label);
+        *domain = g_strdup(item.translation_domain);
+    }
+    if (c) {
+        uselocale(before);
+        freelocale(c);
+    }
+    return found;
+}
+
+/* The stock text `english` of `domain` in the labels' language. */
+static gchar *
+StockTextInDialogLanguage(const char *english, const char *domain)
+{
+    gchar *catalog, *text = NULL;
+
+    if (!dialogLanguage || !domain)
+        return g_strdup(english);
+    catalog = CatalogFor(bindtextdomain(domain, NULL), domain, dialogLanguage);
+    if (catalog)
+        text = StockTextInCatalog(catalog, english);
+    g_free(catalog);
+    return text ? text : g_strdup(english);
+}
+
+/* The label that a stock button shows its text in. */
+static GtkWidget *
+InnerLabel(GtkWidget *widget)
+{
+    GtkWidget *found = NULL;
+    GList *children;
+
+    if (GTK_IS_LABEL(widget))
+        return widget;
+    if (!GTK_IS_CONTAINER(widget))
+        return NULL;
+    children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList *child = children; child && !found; child = child->next)
+        found = InnerLabel(GTK_WIDGET(child->data));
+    g_list_free(children);
+    return found;
+}
+
+static void
+RelabelStockButton(GtkButton *button)
+{
+    const char *id = gtk_button_get_label(button);
+    GtkWidget *label = InnerLabel(GTK_WIDGET(button));
+    gchar *english, *domain, *text;
+
+    if (!gtk_button_get_use_stock(button) || !id || !label ||
+        !EnglishStockItem(id, &english, &domain))
+        return;
+    text = StockTextInDialogLanguage(english, domain);
+    if (g_strcmp0(text, gtk_label_get_label(GTK_LABEL(label))) != 0)
+        gtk_label_set_text_with_mnemonic(GTK_LABEL(label), text);
+    g_free(text);
+    g_free(english);
+    g_free(domain);
+}
+
+static void
+RelabelStockButtons(GtkWidget *widget, gpointer)
+{
+    if (GTK_IS_BUTTON(widget))
+        RelabelStockButton(GTK_BUTTON(widget));
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), RelabelStockButtons, NULL);
+}
+
+void
+StockButtonsFollowLabels(GtkWidget *window)
+{
+    RelabelStockButtons(window, NULL);
 }
