@@ -64,6 +64,7 @@ Project() {
         echo 'add_executable(host host.cpp)'
         echo "$readme_lines"
         echo 'target_link_libraries(host PRIVATE PkgConfig::GTK2)'
+        # shellcheck disable=SC2016  # CMake's variables, for CMake
         echo 'file(WRITE ${CMAKE_BINARY_DIR}/linked.txt "${GTK2_LINK_LIBRARIES}")'
     } >"$1/CMakeLists.txt"
     cat >"$1/host.cpp" <<'EOF'
@@ -94,8 +95,9 @@ while IFS= read -r line; do
     n=$((n + 1))
     dir=$work/route-$n
     Project "$dir"
-    Configure "$dir" "$line" && cmake --build "$dir/build" >>"$dir/build.log" 2>&1 ||
+    if ! Configure "$dir" "$line" || ! cmake --build "$dir/build" >>"$dir/build.log" 2>&1; then
         Fail "\"$line\" did not build the host: $(cat "$dir/build.log")"
+    fi
     [ "$(Class "$dir/build/host")" = ELF32 ] ||
         Fail "\"$line\" built a $(Class "$dir/build/host") host"
     for linked in $(tr ';' ' ' <"$dir/build/linked.txt"); do
