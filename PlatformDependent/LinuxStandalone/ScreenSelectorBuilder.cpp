@@ -349,10 +349,12 @@ LookUpHandler(const BindingList *list, const gchar *handlerName)
     return handler;
 }
 
+/* Called by the toolkit for each binding of the layout: finds its handler
+ * and keeps the binding for ConnectBinding, or notes why it cannot work. */
 static void
-ConnectSignals(GtkBuilder *, GObject *object, const gchar *signalName,
-               const gchar *handlerName, GObject *connectObject,
-               GConnectFlags flags, gpointer userData)
+RecordBinding(GtkBuilder *, GObject *object, const gchar *signalName,
+              const gchar *handlerName, GObject *connectObject,
+              GConnectFlags flags, gpointer userData)
 {
     BindingList *list = (BindingList *) userData;
     const LayoutHandler *export_;
@@ -415,7 +417,7 @@ ConnectLayoutSignals(const LayoutHandler *exports, size_t count, void *module)
     BindingList list = { exports, count, module, g_array_new(FALSE, FALSE, sizeof(Binding)),
                          NULL };
 
-    gtk_builder_connect_signals_full(builder, ConnectSignals, &list);
+    gtk_builder_connect_signals_full(builder, RecordBinding, &list);
     for (guint i = 0; i < list.bindings->len; i++) {
         Binding *binding = &g_array_index(list.bindings, Binding, i);
         if (!list.error)

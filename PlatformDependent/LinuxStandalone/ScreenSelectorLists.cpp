@@ -185,11 +185,11 @@ SizeFromStore(GtkTreeView *view)
 /* Whether the sizing can wait for the list's first showing: anything but
  * widths already made with the fill. */
 static gboolean
-SizingWaits(ListFill *fill)
+SizingCanWait(ListFill *fill)
 {
     return fill->sizing == SIZE_WHEN_SHOWN &&
            (!fill->plain || HasEstimatedNothing(&fill->widths[0])) &&
-           SizeWhenShown(fill->view, SizeFromStore);
+           CanSizeWhenShown(fill->view);
 }
 
 void
@@ -202,9 +202,10 @@ FinishListFill(ListFill *fill)
     }
     gtk_tree_view_set_model(fill->view, GTK_TREE_MODEL(fill->store));
     HighlightMarkedRows(fill);
-    if (!SizingWaits(fill) &&
-        (fill->sizing == SIZE_WITH_FILL || !MeasuresEachText(&fill->widths[0])) &&
-        SizesFromTexts(fill)) {
+    if (SizingCanWait(fill))
+        SizeWhenShown(fill->view, SizeFromStore);
+    else if ((fill->sizing == SIZE_WITH_FILL || !MeasuresEachText(&fill->widths[0])) &&
+             SizesFromTexts(fill)) {
         FitColumns(fill);
         UseFixedRowHeights(fill->view);
     }

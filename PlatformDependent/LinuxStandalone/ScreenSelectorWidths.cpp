@@ -619,20 +619,22 @@ OnFirstShown(GtkWidget *view, gpointer size)
 }
 
 gboolean
+CanSizeWhenShown(GtkTreeView *view)
+{
+    return !GTK_WIDGET_MAPPED(view) && ScrollsBothWays(gtk_widget_get_parent(GTK_WIDGET(view)));
+}
+
+void
 SizeWhenShown(GtkTreeView *view, void (*size)(GtkTreeView *view))
 {
-    GList *columns;
+    GList *columns = gtk_tree_view_get_columns(view);
 
-    if (GTK_WIDGET_MAPPED(view) || !ScrollsBothWays(gtk_widget_get_parent(GTK_WIDGET(view))))
-        return FALSE;
-    columns = gtk_tree_view_get_columns(view);
     for (GList *c = columns; c; c = c->next)
         gtk_tree_view_column_set_sizing(GTK_TREE_VIEW_COLUMN(c->data),
                                         GTK_TREE_VIEW_COLUMN_FIXED);
     g_list_free(columns);
     gtk_tree_view_set_fixed_height_mode(view, TRUE);
     g_signal_connect(view, "map", G_CALLBACK(OnFirstShown), (gpointer) size);
-    return TRUE;
 }
 
 /* The sizing that columns are made with, and rows measured anew: the

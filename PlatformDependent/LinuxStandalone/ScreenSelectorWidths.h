@@ -79,12 +79,13 @@ void UseFixedRowHeights(GtkTreeView *view);
 void FitFixedColumnToText(GtkTreeView *view, int position, const char *text);
 
 /* A list on a page that is not shown is not drawn, and need not be sized
- * until it is: in fixed-height mode with its columns as they are, the
- * toolkit measures only one row of it.  `size` sizes it once it is first
- * shown.  Only a list in a scrolled window, whose size does not change the
- * window's, and not yet on screen, can wait: false for one that cannot,
- * which is left as it was. */
-gboolean SizeWhenShown(GtkTreeView *view, void (*size)(GtkTreeView *view));
+ * until it is.  Only a list in a scrolled window, whose size does not
+ * change the window's, and not yet on screen, can wait. */
+gboolean CanSizeWhenShown(GtkTreeView *view);
+/* Puts such a list in fixed-height mode with its columns as they are, in
+ * which the toolkit measures only one row of it; `size` sizes it once it
+ * is first shown. */
+void SizeWhenShown(GtkTreeView *view, void (*size)(GtkTreeView *view));
 /* For a list whose sizing waited: the toolkit measures every row, each
  * column growing to its widest, as for a list never in fixed-height mode. */
 void MeasureEveryRow(GtkTreeView *view);

@@ -71,9 +71,9 @@ SetupMainWindow(const char *title, const char *iconPath, const char *bannerPath)
 /* Room to spare, across and down, that takes any window manager's frame:
  * a window with that much room is not held up asking for its frame. */
 #define ANY_FRAME 128
-/* On a screen that the window does not fit, the banner takes at most this
- * share of the work area's height, so that the lists keep some rows. */
-#define BANNER_SHARE_OF_HEIGHT 4
+/* On a screen that the window does not fit, the banner takes at most the
+ * work area's height divided by this, so that the lists keep some rows. */
+#define BANNER_HEIGHT_DIVISOR 4
 
 /* A CARDINAL property of a window as longs, the form in which format 32
  * data comes from the X library; the caller frees it. */
@@ -239,7 +239,7 @@ FitBanner(GtkWindow *window, GtkRequisition *needed, const GdkRectangle *area)
     /* In 64 bits: a request can be as large as a gint holds. */
     widthLeft = width - MAX((gint64) needed->width - area->width, 0);
     heightLeft = MIN(height - MAX((gint64) needed->height - area->height, 0),
-                     area->height / BANNER_SHARE_OF_HEIGHT);
+                     area->height / BANNER_HEIGHT_DIVISOR);
     scale = MAX(MIN((double) widthLeft / width, (double) heightLeft / height), 0.0);
     if (scale >= 1.0)
         return;
