@@ -15,7 +15,6 @@ grep -E '^[A-Za-z]' "$header" | grep -vE '^(typedef|struct) ' |
     sed -n 's/^.*[ *]\([A-Za-z_][A-Za-z0-9_]*\) *[(;].*$/\1/p' | sort >"$names/header"
 printf '%s\n' '#include "ScreenSelectorExports.h"' \
     '#define NAME(name, signals) name' \
-    '#define NAME_OF_CALLBACK(Name, ...) NAME(SetupVelquin##Name##Callback, 0)' \
     'LIBRARY_EXPORTS(NAME)' |
     "$cxx" -E -P -x c++ -I"$(dirname "$list")" - | tr ' ' '\n' | grep . | sort >"$names/list"
 nm -D --defined-only --format=posix "$library" | awk '{print $1}' | sort >"$names/library"

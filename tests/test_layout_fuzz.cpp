@@ -123,10 +123,8 @@ const char *const kSignals[] = {
 };
 // The library's exports, each of which a layout may name, from its own list.
 #define EXPORT_NAME(name, signals) #name,
-#define EXPORT_NAME_OF_CALLBACK(Name, ...) "SetupVelquin" #Name "Callback",
 const char *const kHandlers[] = { LIBRARY_EXPORTS(EXPORT_NAME) "NoSuchHandler" };
 #undef EXPORT_NAME
-#undef EXPORT_NAME_OF_CALLBACK
 // Functions and data of the process that a host's layout may name.
 const char *const kHostHandlers[] = {
     "gtk_widget_hide", "gtk_widget_show", "gtk_true", "gtk_false", "environ", "stdout",

@@ -1,10 +1,7 @@
 /*
  * ScreenSelectorCallbacks.h: the host's callbacks, written once.  The
  * slots, their registration, the check that they are set and the calls
- * through them (ScreenSelectorHost.cpp) are made from these rows, and so
- * is the export that registers a callback of its own
- * (ScreenSelectorExports.h).  Macros only, so that the linker's version
- * script can be made from them too.
+ * through them (ScreenSelectorHost.cpp) are made from these rows.
  */
 #ifndef SCREEN_SELECTOR_CALLBACKS_H
 #define SCREEN_SELECTOR_CALLBACKS_H
@@ -42,13 +39,11 @@
     X(GetSelectedQualityLevel, VALUE, gint32, (void), (), -1) _                       \
     X(SetSelectedQualityLevel, VOID, void, (gint32 level), (level), (void) 0)
 
-
-/* Callbacks that came later, each registered by an export of its own,
- * SetupVelquinNameCallback(VelquinNameFunc), since SetupVelquinCallbacks
- * cannot take more: a ninth is a row here and its type and registration in
- * the public header.  A dialog runs without them, as with an empty slot. */
-#define REGISTERED_ALONE(X)
-
-#define HOST_CALLBACKS(X) REGISTERED_TOGETHER(X, ) REGISTERED_ALONE(X)
+/* Every callback.  SetupVelquinCallbacks cannot take a ninth: one that
+ * comes later needs a list of rows of its own, joined to this one, whose
+ * rows each make an export SetupVelquinNameCallback(VelquinNameFunc) that
+ * registers it (a row of ScreenSelectorExports.h too); a dialog runs
+ * without it, as with an empty slot. */
+#define HOST_CALLBACKS(X) REGISTERED_TOGETHER(X, )
 
 #endif /* SCREEN_SELECTOR_CALLBACKS_H */

@@ -96,10 +96,8 @@ InitializeTypes(void)
 /* The library's exports as a layout may name them: the three handlers,
  * each for the signals that it can take, and the others for none. */
 #define LAYOUT_HANDLER(name, signals) { #name, (void *) &name, signals },
-#define LAYOUT_HANDLER_OF_CALLBACK(Name, ...) LAYOUT_HANDLER(SetupVelquin##Name##Callback, 0)
 static const LayoutHandler exports[] = { LIBRARY_EXPORTS(LAYOUT_HANDLER) };
 #undef LAYOUT_HANDLER
-#undef LAYOUT_HANDLER_OF_CALLBACK
 
 /* One tear-down for OK, Cancel and a failed set-up: every window that the
  * layout made goes, not only the dialog's. */

@@ -7,14 +7,10 @@
  *
  * One row each: X(name, signals), `signals` the HANDLES_* kinds of signal
  * (ScreenSelectorBuilder.h) that a layout may bind the export to, 0 for
- * an export that is no handler.  Then come the exports that register a
- * later callback each (ScreenSelectorCallbacks.h), which X_OF_CALLBACK
- * (Name, ...) is given, and turns into X(SetupVelquinNameCallback, 0).
+ * an export that is no handler.
  */
 #ifndef SCREEN_SELECTOR_EXPORTS_H
 #define SCREEN_SELECTOR_EXPORTS_H
-
-#include "ScreenSelectorCallbacks.h"
 
 #define LIBRARY_EXPORTS(X)                                  \
     X(OnScreenSelectorOK, HANDLES_CLICKED)                  \
@@ -22,7 +18,6 @@
     X(OnInputListRowActivated, HANDLES_ROW_ACTIVATED)       \
     X(LoadScreenSelectorWindow, 0)                          \
     X(SetupVelquinCallbacks, 0)                             \
-    X(ScreenSelectorUI, 0)                                  \
-    REGISTERED_ALONE(X##_OF_CALLBACK)
+    X(ScreenSelectorUI, 0)
 
 #endif /* SCREEN_SELECTOR_EXPORTS_H */

@@ -42,25 +42,17 @@ static __thread unsigned char keptException[sizeof(std::exception_ptr)]
  * the library must load where the C++ library is older. */
 extern "C" void _ZNSt15__exception_ptr13exception_ptrD1Ev(void *exception);
 
-/* The registration takes the slots in the table's order; a later callback
- * has one of its own. */
+/* The registration takes the slots in the table's order. */
 #define COMMA ,
 #define SLOT_PARAMETER(Name, ...) Velquin##Name##Func Name
 #define STORE(Name, ...) STORE_SLOT(slots.Name, Name);
 #define IS_SET(Name, ...) LOAD_SLOT(slots.Name) != NULL
-#define DEFINE_REGISTRATION(Name, ...)                     \
-    void SetupVelquin##Name##Callback(Velquin##Name##Func Name) \
-    {                                                      \
-        STORE_SLOT(slots.Name, Name);                      \
-    }
 
 void
 SetupVelquinCallbacks(REGISTERED_TOGETHER(SLOT_PARAMETER, COMMA))
 {
     REGISTERED_TOGETHER(STORE, )
 }
-
-REGISTERED_ALONE(DEFINE_REGISTRATION)
 
 gboolean
 CallbacksAreSet(void)
