@@ -11,6 +11,7 @@
 
 #include "ScreenSelector.h"
 #include "ScreenSelectorCompat.h"
+#include "ScreenSelectorLayoutError.h"
 #include "ScreenSelectorLayoutScan.h"
 #include "ScreenSelectorTranslations.h"
 

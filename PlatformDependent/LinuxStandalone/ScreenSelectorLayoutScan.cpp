@@ -12,11 +12,11 @@
  */
 #include "ScreenSelectorLayoutScan.h"
 
+#include "ScreenSelectorLayoutError.h"
 #include "ScreenSelectorLayoutTree.h"
 #include "ScreenSelectorLayoutTypes.h"
 #include "ScreenSelectorLayoutValues.h"
 
-#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -29,21 +29,6 @@
 #define MAX_ELEMENTS 20000
 #define MAX_OBJECTS 2000
 #define MAX_VALUE_BYTES (64 * 1024)
-
-gboolean
-FailLayout(GError **error, const char *format, ...)
-{
-    va_list args;
-
-    if (*error)
-        return FALSE; /* the first reason is the one reported */
-    va_start(args, format);
-    g_propagate_error(error, g_error_new_valist(GTK_BUILDER_ERROR,
-                                                GTK_BUILDER_ERROR_INVALID_VALUE,
-                                                format, args));
-    va_end(args);
-    return FALSE;
-}
 
 /* An object of the text by its id (the first of an id: the builder
  * refuses a second), as the builder makes it. */

@@ -10,10 +10,6 @@
 
 #include <gtk/gtk.h>
 
-/* Sets *error to a builder error with the message given, unless it is set
- * already (the first reason is the one reported); returns false. */
-gboolean FailLayout(GError **error, const char *format, ...) G_GNUC_PRINTF(2, 3);
-
 /* False, with *error set, for a text that is too large or too deep, or
  * that holds what the builder aborts on; class names are resolved as
  * `builder` resolves them.  Markup errors are left to the builder, which
