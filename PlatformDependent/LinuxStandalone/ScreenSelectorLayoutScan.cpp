@@ -5,17 +5,17 @@
  * take whole, for what the builder would abort, crash or hang the process
  * on (objects, constructors, elements inside others, accessibility
  * relations, size groups, files that never open), and for the translation
- * domain that it names.  What each class may hold is judged in
- * ScreenSelectorLayoutTypes.cpp, the values that name files or widgets in
- * ScreenSelectorLayoutValues.cpp, and the size groups in
- * ScreenSelectorLayoutTree.cpp, once the whole text is read.
+ * domain that it names.  The values that name files or widgets are read
+ * as the builder takes them, translated where they are marked so.  What
+ * each class may hold is judged in ScreenSelectorLayoutTypes.cpp, and the
+ * size groups in ScreenSelectorLayoutTree.cpp, once the whole text is
+ * read.
  */
 #include "ScreenSelectorLayoutScan.h"
 
 #include "ScreenSelectorLayoutError.h"
 #include "ScreenSelectorLayoutTree.h"
 #include "ScreenSelectorLayoutTypes.h"
-#include "ScreenSelectorLayoutValues.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -29,6 +29,18 @@
 #define MAX_ELEMENTS 20000
 #define MAX_OBJECTS 2000
 #define MAX_VALUE_BYTES (64 * 1024)
+
+/* A value being read: a property's, which the builder takes once its text
+ * is whole, or a store row's, which the store takes text by text. */
+typedef struct {
+    PropertyValue kind; /* VALUE_PLAIN: none is being read */
+    gboolean byText;    /* a row's */
+    gchar *name;        /* a property's */
+    gchar *holder;      /* the id of the object whose value it is */
+    gboolean translatable;
+    gchar *context;
+    GString *text;
+} LayoutValue;
 
 /* An object of the text by its id (the first of an id: the builder
  * refuses a second), as the builder makes it. */
@@ -68,6 +80,19 @@ typedef struct {
     LayoutValue value;          /* a value that names a file or a widget */
     gchar *domain;              /* the translation domain that the text names */
 } LayoutScan;
+
+/* The builder and the objects' own parsers take the last value of an
+ * attribute given twice. */
+static const gchar *
+ElementAttribute(const gchar **names, const gchar **values, const char *wanted)
+{
+    const gchar *value = NULL;
+
+    for (; *names; names++, values++)
+        if (strcmp(*names, wanted) == 0)
+            value = *values;
+    return value;
+}
 
 static OpenObject *
 InnermostObject(LayoutScan *scan)
@@ -266,6 +291,51 @@ EndObject(LayoutScan *scan)
 
 /* ---- Values that name files or widgets --------------------------------------- */
 
+/* As the builder reads a boolean attribute. */
+static gboolean
+IsTrue(GtkBuilder *builder, const gchar *text)
+{
+    GValue value = G_VALUE_INIT;
+    gboolean yes = text && gtk_builder_value_from_string_type(builder, G_TYPE_BOOLEAN, text,
+                                                              &value, NULL) &&
+                   g_value_get_boolean(&value);
+
+    if (G_IS_VALUE(&value))
+        g_value_unset(&value);
+    return yes;
+}
+
+/* Starts reading a value of `kind` (none for VALUE_PLAIN) of the innermost
+ * object, from the attributes of its element. */
+static void
+StartValue(LayoutScan *scan, PropertyValue kind, gboolean byText, const gchar **names,
+           const gchar **values)
+{
+    const gchar *holder = InnermostObject(scan)->id;
+    LayoutValue *value = &scan->value;
+
+    if (kind == VALUE_PLAIN)
+        return;
+    value->kind = kind;
+    value->byText = byText;
+    value->name = g_strdup(ElementAttribute(names, values, "name"));
+    value->holder = g_strdup(holder ? holder : "");
+    value->translatable = IsTrue(scan->builder, ElementAttribute(names, values, "translatable"));
+    value->context = g_strdup(ElementAttribute(names, values, "context"));
+    value->text = g_string_new(NULL);
+}
+
+static void
+ClearValue(LayoutValue *value)
+{
+    g_free(value->name);
+    g_free(value->holder);
+    g_free(value->context);
+    if (value->text)
+        g_string_free(value->text, TRUE);
+    memset(value, 0, sizeof *value);
+}
+
 /* A property of the innermost object, or of the child that was just read
  * (its packing): what its value names. */
 static void
@@ -279,8 +349,7 @@ StartProperty(GMarkupParseContext *context, LayoutScan *scan, const gchar **name
     if (!object || !name || (scan->custom && !packing) ||
         (!packing && !ParentElementIs(context, "object")))
         return;
-    StartLayoutValue(&scan->value, PropertyValueOf(object->declared, name, packing), FALSE,
-                     object->id, names, values, scan->builder);
+    StartValue(scan, PropertyValueOf(object->declared, name, packing), FALSE, names, values);
 }
 
 /* A store row's value, for a column of a type that names a file. */
@@ -293,19 +362,30 @@ StartRowValue(LayoutScan *scan, const gchar **names, const gchar **values)
 
     if (!store || !scan->custom || column < 0 || column >= (int) store->columns->len)
         return;
-    StartLayoutValue(&scan->value, ColumnValueOf(g_array_index(store->columns, GType, column)),
-                     TRUE, store->id, names, values, scan->builder);
+    StartValue(scan, ColumnValueOf(g_array_index(store->columns, GType, column)), TRUE, names,
+               values);
 }
 
-/* The domain that the builder translates values in. */
-static const gchar *
-ValueDomain(LayoutScan *scan)
+/* The text as the builder or the store takes it: translated, where it is
+ * marked so, in the domain that the builder has then. */
+static gchar *
+TakenText(LayoutScan *scan, const gchar *text, gsize length)
 {
-    return scan->domain ? scan->domain : gtk_builder_get_translation_domain(scan->builder);
+    const gchar *domain = scan->domain ? scan->domain
+                                       : gtk_builder_get_translation_domain(scan->builder);
+    gchar *raw = g_strndup(text, length);
+    gchar *translated;
+
+    if (!scan->value.translatable || length == 0)
+        return raw;
+    translated = g_strdup(scan->value.context ? g_dpgettext2(domain, scan->value.context, raw)
+                                              : g_dgettext(domain, raw));
+    g_free(raw);
+    return translated;
 }
 
 static void
-RefuseFile(LayoutScan *scan, gchar *file, GError **error)
+RefuseFile(LayoutScan *scan, const gchar *file, GError **error)
 {
     const char *what = scan->value.kind == VALUE_PICTURE ? "a picture that can be shown"
                                                          : "a file that can be read";
@@ -316,26 +396,42 @@ RefuseFile(LayoutScan *scan, gchar *file, GError **error)
     else
         FailLayout(error, "property \"%s\" of \"%s\" names \"%.200s\", which is not %s",
                    scan->value.name, scan->value.holder, file, what);
-    g_free(file);
+}
+
+/* A file is named by a picture or file value; a widget by a value that
+ * puts it inside its object, or the object inside it. */
+static void
+TakeValue(LayoutScan *scan, const gchar *text, gsize length, GError **error)
+{
+    const LayoutValue *value = &scan->value;
+    gchar *taken = TakenText(scan, text, length);
+
+    if (value->kind == VALUE_CHILD && *value->holder)
+        NoteInside(scan->tree, taken, value->holder);
+    else if (value->kind == VALUE_PARENT && *value->holder)
+        NoteInside(scan->tree, value->holder, taken);
+    else if (!IsFileForValue(taken, value->kind))
+        RefuseFile(scan, taken, error);
+    g_free(taken);
 }
 
 static void
 ReadValueText(LayoutScan *scan, const gchar *text, gsize length, GError **error)
 {
-    gchar *file;
-
-    if (!AddLayoutValueText(&scan->value, text, length, ValueDomain(scan), scan->tree, &file))
-        RefuseFile(scan, file, error);
+    if (scan->value.kind == VALUE_PLAIN)
+        return;
+    if (scan->value.byText)
+        TakeValue(scan, text, length, error);
+    else
+        g_string_append_len(scan->value.text, text, (gssize) length);
 }
 
 static void
 EndValue(LayoutScan *scan, GError **error)
 {
-    gchar *file;
-
-    if (!FinishLayoutValue(&scan->value, ValueDomain(scan), scan->tree, &file))
-        RefuseFile(scan, file, error);
-    ClearLayoutValue(&scan->value);
+    if (scan->value.kind != VALUE_PLAIN && !scan->value.byText)
+        TakeValue(scan, scan->value.text->str, scan->value.text->len, error);
+    ClearValue(&scan->value);
 }
 
 /* ---- What the objects' own parsers read ---------------------------------- */
@@ -645,7 +741,7 @@ FreeScan(LayoutScan *scan)
     g_hash_table_destroy(scan->ids);
     g_ptr_array_free(scan->relationTargets, TRUE);
     FreeLayoutTree(scan->tree);
-    ClearLayoutValue(&scan->value);
+    ClearValue(&scan->value);
     g_free(scan->childType);
     g_free(scan->internalChild);
     g_free(scan->custom);
