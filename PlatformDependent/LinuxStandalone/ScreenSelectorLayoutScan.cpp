@@ -51,7 +51,7 @@ typedef struct {
 } KnownObject;
 
 /* What a UI manager makes of a top-level name. */
-enum UiWidget { UI_NO_WIDGET, UI_BAR, UI_POPUP_MENU };
+enum UiWidget { UI_NONE, UI_BAR, UI_POPUP /* menu */ };
 
 /* An object open in the text: its class, and what it has been given so
  * far. */
@@ -175,8 +175,8 @@ CheckObject(GMarkupParseContext *context, LayoutScan *scan, GType type, const gc
     else if (!CanBeChildOf(type, parent->type))
         FailLayout(error, "a %s inside a %s", className, g_type_name(parent->type));
     else if (g_type_is_a(parent->type, GTK_TYPE_NOTEBOOK))
-        CheckNotebookChild(scan, parent, type, ElementAttribute(names, values, "constructor") != NULL,
-                           error);
+        CheckNotebookChild(scan, parent, type,
+                           ElementAttribute(names, values, "constructor") != NULL, error);
     return type;
 }
 
@@ -193,14 +193,14 @@ CheckConstructor(GMarkupParseContext *context, LayoutScan *scan, const gchar *id
     KnownObject *made = constructor ? (KnownObject *) g_hash_table_lookup(scan->ids, constructor)
                                     : NULL;
     gboolean isChild = ParentElementIs(context, "child");
-    gpointer widget = GINT_TO_POINTER(UI_NO_WIDGET);
+    gpointer widget = GINT_TO_POINTER(UI_NONE);
 
     if (!made || !id)
         return;
     if (made->uiWidgets && *id && !strchr(id, '/'))
         g_hash_table_lookup_extended(made->uiWidgets, id, NULL, &widget);
-    if (!made->built || GPOINTER_TO_INT(widget) == UI_NO_WIDGET ||
-        (isChild && GPOINTER_TO_INT(widget) == UI_POPUP_MENU))
+    if (!made->built || GPOINTER_TO_INT(widget) == UI_NONE ||
+        (isChild && GPOINTER_TO_INT(widget) == UI_POPUP))
         FailLayout(error, "object \"%s\" has constructor \"%s\", which cannot build it", id,
                    constructor);
 }
@@ -279,10 +279,12 @@ FreeOpenObject(OpenObject *object)
 }
 
 static void
-EndObject(LayoutScan *scan)
+EndObject(LayoutScan *scan, GError **)
 {
     OpenObject *object = InnermostObject(scan);
 
+    if (!object)
+        return;
     if (object->known)
         object->known->built = TRUE;
     FreeOpenObject(object);
@@ -340,7 +342,7 @@ ClearValue(LayoutValue *value)
  * (its packing): what its value names. */
 static void
 StartProperty(GMarkupParseContext *context, LayoutScan *scan, const gchar **names,
-              const gchar **values)
+              const gchar **values, GError **)
 {
     OpenObject *object = InnermostObject(scan);
     const gchar *name = ElementAttribute(names, values, "name");
@@ -354,7 +356,8 @@ StartProperty(GMarkupParseContext *context, LayoutScan *scan, const gchar **name
 
 /* A store row's value, for a column of a type that names a file. */
 static void
-StartRowValue(LayoutScan *scan, const gchar **names, const gchar **values)
+StartRowValue(GMarkupParseContext *, LayoutScan *scan, const gchar **names,
+              const gchar **values, GError **)
 {
     OpenObject *store = InnermostObject(scan);
     const gchar *id = ElementAttribute(names, values, "id");
@@ -436,45 +439,34 @@ EndValue(LayoutScan *scan, GError **error)
 
 /* ---- What the objects' own parsers read ---------------------------------- */
 
-/* Elements that the builder reads itself.  Any other is handed, with all
- * that it holds, to the parser of the object that it is in, up to the first
- * end tag of its name. */
-static gboolean
-IsBuilderElement(const gchar *name)
+/* Up to the first end tag of its name. */
+static void
+StartCustom(LayoutScan *scan, const gchar *name)
 {
-    static const char *const own[] = { "interface", "requires", "object", "child",
-                                       "property",  "signal",   "placeholder" };
-
-    for (size_t i = 0; i < G_N_ELEMENTS(own); i++)
-        if (strcmp(name, own[i]) == 0)
-            return TRUE;
-    return FALSE;
+    scan->custom = g_strdup(name);
+    scan->customDepth = scan->depth;
 }
 
 /* A UI manager reads the <ui> directly inside its own element. */
 static void
-StartCustom(GMarkupParseContext *context, LayoutScan *scan, const gchar *name)
+StartUi(GMarkupParseContext *context, LayoutScan *scan, const gchar **, const gchar **,
+        GError **)
 {
     OpenObject *object = InnermostObject(scan);
-    gboolean managersUi = strcmp(name, "ui") == 0 && ParentElementIs(context, "object") &&
-                          object && object->known && object->known->uiWidgets;
 
-    scan->custom = g_strdup(name);
-    scan->customDepth = scan->depth;
-    scan->uiManager = managersUi ? object->known : NULL;
+    if (ParentElementIs(context, "object") && object->known && object->known->uiWidgets)
+        scan->uiManager = object->known;
 }
 
 /* A UI manager names a top-level node by its name, its action or its
- * element.  The first element of a name decides what the node is, and
- * only a menu bar, a toolbar or a pop-up menu makes a widget. */
+ * element.  The first element of a name decides what the node is:
+ * `widget`, what the element makes (a menu bar, a toolbar, a pop-up menu
+ * or none). */
 static void
-NoteUiWidget(KnownObject *manager, const gchar *element, const gchar **names,
+NoteUiWidget(KnownObject *manager, const gchar *element, int widget, const gchar **names,
              const gchar **values)
 {
     const gchar *name = ElementAttribute(names, values, "name");
-    int widget = strcmp(element, "menubar") == 0 || strcmp(element, "toolbar") == 0 ? UI_BAR
-                 : strcmp(element, "popup") == 0                                    ? UI_POPUP_MENU
-                                                                                    : UI_NO_WIDGET;
 
     if (!name)
         name = ElementAttribute(names, values, "action");
@@ -486,9 +478,11 @@ NoteUiWidget(KnownObject *manager, const gchar *element, const gchar **names,
 
 /* A size group's parser takes every name of a <widget>. */
 static void
-NoteGroupWidgets(LayoutScan *scan, const OpenObject *group, const gchar **names,
-                 const gchar **values)
+NoteGroupWidgets(GMarkupParseContext *, LayoutScan *scan, const gchar **names,
+                 const gchar **values, GError **)
 {
+    const OpenObject *group = InnermostObject(scan);
+
     for (; *names; names++, values++)
         if (strcmp(*names, "name") == 0)
             NoteGroupWidget(scan->tree, group->id, *values);
@@ -497,34 +491,15 @@ NoteGroupWidgets(LayoutScan *scan, const OpenObject *group, const gchar **names,
 /* An icon factory reads its sources' files once an icon of theirs is
  * drawn, on the first frame, where a FIFO would block it. */
 static void
-CheckIconSource(const OpenObject *factory, const gchar **names, const gchar **values,
-                GError **error)
+CheckIconSource(GMarkupParseContext *, LayoutScan *scan, const gchar **names,
+                const gchar **values, GError **error)
 {
+    const OpenObject *factory = InnermostObject(scan);
     const gchar *file = ElementAttribute(names, values, "filename");
 
     if (file && !IsFileForValue(file, VALUE_PICTURE))
         FailLayout(error, "an icon source of \"%s\" names \"%.200s\", which is not a picture "
                           "that can be shown", factory->id, file);
-}
-
-/* An element inside another of its name would end the outer one for the
- * builder, which then aborts the process on the outer end tag. */
-static void
-ScanInsideCustom(LayoutScan *scan, const gchar *name, const gchar **names,
-                 const gchar **values, GError **error)
-{
-    OpenObject *object = InnermostObject(scan);
-    gboolean named = object && object->id;
-
-    if (strcmp(name, scan->custom) == 0)
-        FailLayout(error, "a <%s> inside a <%s>", name, name);
-    else if (scan->uiManager && scan->depth == scan->customDepth + 1)
-        NoteUiWidget(scan->uiManager, name, names, values);
-    else if (named && strcmp(name, "widget") == 0 && g_type_is_a(object->type, GTK_TYPE_SIZE_GROUP))
-        NoteGroupWidgets(scan, object, names, values);
-    else if (named && strcmp(name, "source") == 0 &&
-             g_type_is_a(object->type, GTK_TYPE_ICON_FACTORY))
-        CheckIconSource(object, names, values, error);
 }
 
 static void
@@ -542,7 +517,8 @@ EndCustom(LayoutScan *scan)
  * builder's before the parse (ScanLayout's caller), and a text that names
  * two is refused. */
 static void
-NoteDomains(LayoutScan *scan, const gchar **names, const gchar **values, GError **error)
+NoteDomains(GMarkupParseContext *, LayoutScan *scan, const gchar **names, const gchar **values,
+            GError **error)
 {
     for (; *names; names++, values++) {
         if (strcmp(*names, "domain") != 0)
@@ -556,7 +532,8 @@ NoteDomains(LayoutScan *scan, const gchar **names, const gchar **values, GError 
 }
 
 static void
-NoteRelation(LayoutScan *scan, const gchar **names, const gchar **values)
+NoteRelation(GMarkupParseContext *, LayoutScan *scan, const gchar **names,
+             const gchar **values, GError **)
 {
     const gchar *target = ElementAttribute(names, values, "target");
 
@@ -578,17 +555,22 @@ CheckRelationTargets(LayoutScan *scan, GError **error)
     }
 }
 
-/* ---- The text ------------------------------------------------------------- */
+/* ---- Stores and children ---------------------------------------------------- */
 
 /* A store's rows of a column of unknown type, or rows before its columns,
  * abort the process; a column of a type that it cannot hold crashes it on
  * the first row. */
 static void
-StartColumn(LayoutScan *scan, OpenObject *store, const gchar *typeName, GError **error)
+StartColumn(GMarkupParseContext *, LayoutScan *scan, const gchar **names,
+            const gchar **values, GError **error)
 {
+    OpenObject *store = InnermostObject(scan);
+    const gchar *typeName = ElementAttribute(names, values, "type");
     GType type = typeName ? gtk_builder_get_type_from_name(scan->builder, typeName)
                           : G_TYPE_INVALID;
 
+    if (!store)
+        return;
     if (typeName && type == G_TYPE_INVALID)
         FailLayout(error, "a store column of unknown type %s", typeName);
     else if (typeName && !StoreHoldsType(type))
@@ -597,7 +579,18 @@ StartColumn(LayoutScan *scan, OpenObject *store, const gchar *typeName, GError *
 }
 
 static void
-StartChild(LayoutScan *scan, const gchar **names, const gchar **values)
+StartRows(GMarkupParseContext *, LayoutScan *scan, const gchar **, const gchar **,
+          GError **error)
+{
+    OpenObject *store = InnermostObject(scan);
+
+    if (store && store->columns->len == 0)
+        FailLayout(error, "rows before the columns of a store");
+}
+
+static void
+StartChild(GMarkupParseContext *, LayoutScan *scan, const gchar **names, const gchar **values,
+           GError **)
 {
     g_free(scan->childType);
     scan->childType = g_strdup(ElementAttribute(names, values, "type"));
@@ -605,27 +598,113 @@ StartChild(LayoutScan *scan, const gchar **names, const gchar **values)
     scan->internalChild = g_strdup(ElementAttribute(names, values, "internal-child"));
 }
 
-/* What each element says, whoever reads it. */
+/* ---- Elements ---------------------------------------------------------------
+ * The builder reads its own elements wherever they are; any other, with
+ * all that it holds, is handed to the own parser of the object that it is
+ * in.  What the scan reads in an element depends on its name and on where
+ * it is. */
+
+typedef enum {
+    ANYWHERE,      /* wherever it is, whoever reads it */
+    IN_BUILDER,    /* where the builder reads it */
+    IN_PARSER,     /* in what the own parser of a named object reads */
+    AT_UI_TOP,     /* at the top of a UI manager's <ui> */
+} ElementPlace;
+
+typedef struct {
+    const char *name;
+    gboolean builders;  /* the builder reads it itself */
+    ElementPlace place; /* where `start` reads it */
+    const char *owner;  /* the class of the object that it is in there; null: any */
+    void (*start)(GMarkupParseContext *context, LayoutScan *scan, const gchar **names,
+                  const gchar **values, GError **error);
+    void (*end)(LayoutScan *scan, GError **error);
+    int uiWidget; /* what a UI manager makes of it at the top of its <ui> */
+} ElementRule;
+
+static const ElementRule elementRules[] = {
+    { "interface",   TRUE,  IN_BUILDER, NULL,             NoteDomains,      NULL,      UI_NONE },
+    { "requires",    TRUE,  ANYWHERE,   NULL,             NULL,             NULL,      UI_NONE },
+    { "object",      TRUE,  ANYWHERE,   NULL,             StartObject,      EndObject, UI_NONE },
+    { "child",       TRUE,  ANYWHERE,   NULL,             StartChild,       NULL,      UI_NONE },
+    { "property",    TRUE,  ANYWHERE,   NULL,             StartProperty,    EndValue,  UI_NONE },
+    { "signal",      TRUE,  ANYWHERE,   NULL,             NULL,             NULL,      UI_NONE },
+    { "placeholder", TRUE,  ANYWHERE,   NULL,             NULL,             NULL,      UI_NONE },
+    { "column",      FALSE, ANYWHERE,   NULL,             StartColumn,      NULL,      UI_NONE },
+    { "data",        FALSE, ANYWHERE,   NULL,             StartRows,        NULL,      UI_NONE },
+    { "col",         FALSE, ANYWHERE,   NULL,             StartRowValue,    EndValue,  UI_NONE },
+    { "relation",    FALSE, ANYWHERE,   NULL,             NoteRelation,     NULL,      UI_NONE },
+    { "ui",          FALSE, IN_BUILDER, "GtkUIManager",   StartUi,          NULL,      UI_NONE },
+    { "menubar",     FALSE, AT_UI_TOP,  NULL,             NULL,             NULL,      UI_BAR },
+    { "toolbar",     FALSE, AT_UI_TOP,  NULL,             NULL,             NULL,      UI_BAR },
+    { "popup",       FALSE, AT_UI_TOP,  NULL,             NULL,             NULL,      UI_POPUP },
+    { "widget",      FALSE, IN_PARSER,  "GtkSizeGroup",   NoteGroupWidgets, NULL,      UI_NONE },
+    { "source",      FALSE, IN_PARSER,  "GtkIconFactory", CheckIconSource,  NULL,      UI_NONE },
+};
+
+static const ElementRule *
+FindElementRule(const gchar *name)
+{
+    for (size_t i = 0; i < G_N_ELEMENTS(elementRules); i++)
+        if (strcmp(name, elementRules[i].name) == 0)
+            return &elementRules[i];
+    return NULL;
+}
+
+/* Where the element that starts now is. */
+static ElementPlace
+CurrentPlace(LayoutScan *scan)
+{
+    if (!scan->custom)
+        return IN_BUILDER;
+    if (scan->uiManager && scan->depth == scan->customDepth + 1)
+        return AT_UI_TOP;
+    return IN_PARSER;
+}
+
+/* An owner that is not registered has no objects yet. */
+static gboolean
+IsInOwner(LayoutScan *scan, const ElementRule *rule)
+{
+    OpenObject *object = InnermostObject(scan);
+    GType owner = rule->owner ? g_type_from_name(rule->owner) : G_TYPE_INVALID;
+
+    if (!rule->owner)
+        return TRUE;
+    return owner && object && g_type_is_a(object->type, owner) &&
+           (rule->place != IN_PARSER || object->id);
+}
+
+/* In what an object's own parser reads, an element of the same name would
+ * end the outer one for the builder, which then aborts the process on the
+ * outer end tag. */
 static void
 StartElement(GMarkupParseContext *context, LayoutScan *scan, const gchar *name,
              const gchar **names, const gchar **values, GError **error)
 {
-    OpenObject *innermost = InnermostObject(scan);
+    const ElementRule *rule = FindElementRule(name);
+    ElementPlace place = CurrentPlace(scan);
 
-    if (strcmp(name, "child") == 0)
-        StartChild(scan, names, values);
-    else if (strcmp(name, "column") == 0 && innermost)
-        StartColumn(scan, innermost, ElementAttribute(names, values, "type"), error);
-    else if (strcmp(name, "data") == 0 && innermost && innermost->columns->len == 0)
-        FailLayout(error, "rows before the columns of a store");
-    else if (strcmp(name, "col") == 0)
-        StartRowValue(scan, names, values);
-    else if (strcmp(name, "property") == 0)
-        StartProperty(context, scan, names, values);
-    else if (strcmp(name, "object") == 0)
-        StartObject(context, scan, names, values, error);
-    else if (strcmp(name, "relation") == 0)
-        NoteRelation(scan, names, values);
+    if (scan->custom && strcmp(name, scan->custom) == 0)
+        FailLayout(error, "a <%s> inside a <%s>", name, name);
+    else if (place == AT_UI_TOP)
+        NoteUiWidget(scan->uiManager, name, rule ? rule->uiWidget : UI_NONE, names, values);
+    else if (place == IN_BUILDER && (!rule || !rule->builders))
+        StartCustom(scan, name);
+    if (rule && rule->start &&
+        (rule->place == ANYWHERE || (rule->place == place && IsInOwner(scan, rule))))
+        rule->start(context, scan, names, values, error);
+}
+
+static void
+EndElement(LayoutScan *scan, const gchar *name, GError **error)
+{
+    const ElementRule *rule = FindElementRule(name);
+
+    if (scan->custom && strcmp(name, scan->custom) == 0)
+        EndCustom(scan);
+    if (rule && rule->end)
+        rule->end(scan, error);
 }
 
 static void
@@ -651,12 +730,6 @@ ScanStart(GMarkupParseContext *context, const gchar *name, const gchar **names,
     scan->depth++;
     scan->elements++;
     scan->textBytes = 0;
-    if (scan->custom)
-        ScanInsideCustom(scan, name, names, values, error);
-    else if (!IsBuilderElement(name))
-        StartCustom(context, scan, name);
-    else if (strcmp(name, "interface") == 0)
-        NoteDomains(scan, names, values, error);
     StartElement(context, scan, name, names, values, error);
     CheckSizes(scan, values, error);
 }
@@ -668,12 +741,7 @@ ScanEnd(GMarkupParseContext *, const gchar *name, gpointer data, GError **error)
 
     scan->depth--;
     scan->textBytes = 0;
-    if (scan->custom && strcmp(name, scan->custom) == 0)
-        EndCustom(scan);
-    if (strcmp(name, "object") == 0 && InnermostObject(scan))
-        EndObject(scan);
-    else if (strcmp(name, "property") == 0 || strcmp(name, "col") == 0)
-        EndValue(scan, error);
+    EndElement(scan, name, error);
 }
 
 /* The builder joins an element's texts (CDATA sections, and texts that
