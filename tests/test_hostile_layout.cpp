@@ -545,6 +545,24 @@ const std::vector<Row> kRows = {
     { "L: an object of an interface, PangoCairoFontMap",
       [](const std::string &ui) { return TopLevel(ui, "PangoCairoFontMap"); }, Expect::Refused,
       "class PangoCairoFontMap cannot have objects" },
+    // Interfaces whose type functions the builder cannot find by their
+    // names, and finds once something has registered them after the scan
+    // looked: GIO's icon, first in the text, which an image's class
+    // registers (in a player; the tests' own pictures have registered it
+    // in every child already), and GIO's file, which a file chooser
+    // registers once it is made.
+    { "L: an object of an interface, GIcon, before any image",
+      [](const std::string &ui) {
+          return Replace(ui, "<interface>", "<interface><object class=\"GIcon\" id=\"extra\"/>");
+      },
+      Expect::Refused, "class GIcon cannot have objects" },
+    { "L: an object of an interface that a file chooser before it registers, GFile",
+      [](const std::string &ui) {
+          return TopLevel(IntoInputPage(ui, "<child><object class=\"GtkFileChooserWidget\" "
+                                            "id=\"chooser\"/></child>"),
+                          "GFile");
+      },
+      Expect::Refused, "an object of unknown class GFile" },
     { "L: an object inside a property",
       [](const std::string &ui) {
           return IntoObject(ui, "label2", "<property name=\"label\"><object class=\"GtkLabel\" "

@@ -151,8 +151,7 @@ CheckNotebookChild(LayoutScan *scan, OpenObject *notebook, GType type, gboolean 
  * abort or crash on one inside an object that takes no children or not of
  * its kind, and on a notebook tab before any page; a window (or an
  * invisible, the other top-level widget) inside another widget is left
- * half added, and crashes the first frame.  Unknown class names the
- * builder reports itself. */
+ * half added, and crashes the first frame. */
 static GType
 CheckObject(GMarkupParseContext *context, LayoutScan *scan, GType type, const gchar **names,
             const gchar **values, GError **error)
@@ -242,6 +241,21 @@ CheckObjectPlace(GMarkupParseContext *context, GError **error)
         FailLayout(error, "an <object> inside a <%s>", parent);
 }
 
+/* The builder looks an object's class up again as it makes the object,
+ * when more classes may be registered than when the scan looked: the
+ * scan's look at the rest of the text and the objects that the builder
+ * made before register classes of their own (an image's class GIO's icon,
+ * a file chooser GIO's file), whose type functions the builder cannot find
+ * by their names.  An object of such an interface aborts the process, so
+ * an object's class is one that the scan finds now as the builder does:
+ * registered, or by the type function that the builder makes of its name. */
+static void
+CheckClassFound(const gchar *className, GType type, GError **error)
+{
+    if (className && type == G_TYPE_INVALID)
+        FailLayout(error, "an object of unknown class %s", className);
+}
+
 /* The builder calls a type function by name, whatever it is. */
 static void
 StartObject(GMarkupParseContext *context, LayoutScan *scan, const gchar **names,
@@ -261,6 +275,7 @@ StartObject(GMarkupParseContext *context, LayoutScan *scan, const gchar **names,
                    typeFunction);
     /* The builder hands what an object's own parser reads to that parser. */
     if (!scan->custom) {
+        CheckClassFound(className, declared, error);
         CheckObjectPlace(context, error);
         CheckConstructor(context, scan, id, ElementAttribute(names, values, "constructor"), error);
         object.known = NoteObject(scan, id, object.type);
