@@ -136,6 +136,9 @@ OnBindingKeyPress(GtkWidget *, GdkEventKey *event, gpointer)
     return TRUE;
 }
 
+/* The window opens on the double-click that activated the row, and that
+ * click's GDK_2BUTTON_PRESS (and a triple-click's GDK_3BUTTON_PRESS) come
+ * after it: only a plain press is an answer. */
 static gboolean
 OnBindingButtonPress(GtkWidget *, GdkEventButton *event, gpointer)
 {
@@ -151,15 +154,16 @@ OnBindingDelete(GtkWidget *, GdkEvent *, gpointer)
     return TRUE;
 }
 
-/* The dialog's window: the shown toplevel that is not the rebinding one. */
+/* The dialog's window, by the role that the library gives it; never one
+ * of the player's own. */
 static GtkWindow *
-FindDialog(GtkWidget *except)
+FindDialog(void)
 {
     GList *windows = gtk_window_list_toplevels();
     GtkWindow *found = NULL;
 
     for (GList *l = windows; l && !found; l = l->next)
-        if (l->data != except && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+        if (g_strcmp0(gtk_window_get_role(GTK_WINDOW(l->data)), "screen-selector") == 0)
             found = GTK_WINDOW(l->data);
     g_list_free(windows);
     return found;
@@ -179,12 +183,15 @@ AskForBinding(const char *axis, gboolean secondary)
 
     gtk_window_set_title(GTK_WINDOW(window), title);
     gtk_window_set_modal(GTK_WINDOW(window), TRUE);
-    gtk_window_set_transient_for(GTK_WINDOW(window), FindDialog(window));
+    gtk_window_set_transient_for(GTK_WINDOW(window), FindDialog());
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ON_PARENT);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
     gtk_container_set_border_width(GTK_CONTAINER(window), 24);
     gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
     gtk_container_add(GTK_CONTAINER(window), label);
+    /* A screen reader announces a window by its title; the description
+     * makes it read what to do as well. */
+    atk_object_set_description(gtk_widget_get_accessible(window), text);
     gtk_widget_add_events(window, GDK_KEY_PRESS_MASK | GDK_BUTTON_PRESS_MASK);
     g_signal_connect(window, "key-press-event", G_CALLBACK(OnBindingKeyPress), NULL);
     g_signal_connect(window, "button-press-event", G_CALLBACK(OnBindingButtonPress), NULL);
@@ -310,9 +317,9 @@ TakeScreenshot(GtkWindow *dialog)
 static gboolean
 WatchForDialog(gpointer)
 {
-    GtkWindow *dialog = FindDialog(NULL);
+    GtkWindow *dialog = FindDialog();
 
-    if (!dialog)
+    if (!dialog || !gtk_widget_get_mapped(GTK_WIDGET(dialog)))
         return TRUE;
     if (pageName && !ShowPage(dialog))
         screenshotFailed = TRUE;

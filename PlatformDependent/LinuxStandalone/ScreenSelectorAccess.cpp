@@ -1,9 +1,11 @@
 /*
- * ScreenSelectorAccess.cpp: the dialog for every way of using it: Escape
- * and Return, rows chosen by any means, a visible focus column in the
- * input list, and what a screen reader announces: the three lists, the
- * banner, and no empty labels.  All of it is added at run time; the layout
- * text stays as it is.
+ * ScreenSelectorAccess.cpp: the dialog for every way of using it: Escape,
+ * Return and Ctrl+Page_Up/Down, rows chosen by any means, a visible focus
+ * column in the input list, what a screen reader announces (the three
+ * lists, each once, the input list's columns, the banner, no empty
+ * labels), and the window's role, by which a host's rebinding window finds
+ * the dialog.  All of it is added at run time; the layout text stays as it
+ * is.
  */
 #include "ScreenSelectorAccess.h"
 
@@ -73,19 +75,60 @@ PressOkOnReturnIn(const char *listId)
         g_signal_connect(list, "key-press-event", G_CALLBACK(OnChoiceListKeyPress), NULL);
 }
 
+/* The notebook's Ctrl+Page_Up and Ctrl+Page_Down turn its pages only from
+ * its tab strip: in a list they move the list's cursor instead.  They turn
+ * the pages from anywhere in the dialog, as the notebook itself does it
+ * (wrapping around where the toolkit's settings say so, and taking the
+ * focus into the new page when it was in the old one). */
+static gboolean
+OnWindowKeyPress(GtkWidget *, GdkEventKey *event, gpointer notebook)
+{
+    gboolean changed = FALSE;
+    gint offset;
+
+    if ((event->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK)
+        return FALSE;
+    if (event->keyval == GDK_Page_Up || event->keyval == GDK_KP_Page_Up)
+        offset = -1;
+    else if (event->keyval == GDK_Page_Down || event->keyval == GDK_KP_Page_Down)
+        offset = 1;
+    else
+        return FALSE;
+    g_signal_emit_by_name(notebook, "change-current-page", offset, &changed);
+    return TRUE;
+}
+
+/* The notebook that holds the pages' lists; a host's layout may have
+ * none. */
+static void
+TurnPagesFromAnywhere(GtkWindow *window, const DialogPage *pages, size_t count)
+{
+    GtkWidget *notebook = NULL;
+
+    for (size_t i = 0; i < count && !notebook; i++) {
+        GtkWidget *list = LayoutWidget(pages[i].view, GTK_TYPE_TREE_VIEW);
+        if (list)
+            notebook = gtk_widget_get_ancestor(list, GTK_TYPE_NOTEBOOK);
+    }
+    if (notebook)
+        g_signal_connect_object(window, "key-press-event", G_CALLBACK(OnWindowKeyPress),
+                                notebook, (GConnectFlags) 0);
+}
+
 /* ------------------------------------------------------------------------
  * Rows chosen by any means
  * ------------------------------------------------------------------------ */
 
 /* A screen reader or switch access selects a row without moving the
- * cursor that OK reads; the cursor follows such a choice. */
+ * cursor that OK reads, and the toolkit's Ctrl keys move the cursor without
+ * the highlight: each follows the other. */
 static void
-MoveCursorWithSelectionIn(const char *listId)
+KeepCursorAndHighlightTogetherIn(const char *listId)
 {
     GtkWidget *list = LayoutWidget(listId, GTK_TYPE_TREE_VIEW);
 
     if (list)
-        MoveCursorWithSelection(GTK_TREE_VIEW(list));
+        KeepCursorAndHighlightTogether(GTK_TREE_VIEW(list));
 }
 
 /* ------------------------------------------------------------------------
@@ -114,6 +157,22 @@ Relate(AtkObject *from, AtkRelationType type, AtkObject *to, AtkRelationType bac
     atk_object_add_relationship(to, back, from);
 }
 
+/* A frame whose label is the list's own label holds nothing but the list:
+ * announced as a panel of that name, it would make a screen reader say
+ * the name twice as the focus enters the list ("Screen resolution panel.
+ * Screen resolution. table").  It is a filler for them, which they pass
+ * over; the list keeps the name. */
+static void
+PassOverFrameNamedLike(GtkWidget *label, GtkWidget *list)
+{
+    GtkWidget *frame = gtk_widget_get_parent(label);
+    AtkObject *object;
+
+    if (GTK_IS_FRAME(frame) && gtk_frame_get_label_widget(GTK_FRAME(frame)) == label &&
+        gtk_widget_is_ancestor(list, frame) && (object = AccessibleOf(frame)))
+        atk_object_set_role(object, ATK_ROLE_FILLER);
+}
+
 /* A list is announced by the label that stands for it on screen (its
  * name), or by a hint beside it (its description). */
 static void
@@ -131,6 +190,7 @@ RelateListToLabel(const char *listId, const char *labelId, gboolean asName)
     if (asName) {
         atk_object_set_name(listObject, text);
         Relate(listObject, ATK_RELATION_LABELLED_BY, labelObject, ATK_RELATION_LABEL_FOR);
+        PassOverFrameNamedLike(label, list);
     } else {
         atk_object_set_description(listObject, text);
         Relate(listObject, ATK_RELATION_DESCRIBED_BY, labelObject,
@@ -163,6 +223,51 @@ MarkSpacer(const char *labelId)
         (object = AccessibleOf(label)))
         atk_object_set_role(object, ATK_ROLE_FILLER);
 }
+
+/* Screen readers do not read a GTK+ 2 list's column titles, so Primary and
+ * Secondary cannot be told apart by ear.  Each cell of the cursor's row
+ * gets its column's title as its description, in the person's language,
+ * before the toolkit's accessibility module (which answers a cursor move
+ * from an idle) announces the cell.  The module keeps the cells it has
+ * made, and with them their descriptions. */
+static void
+OnCursorDescribeColumns(GtkTreeView *view, gpointer table)
+{
+    gint row;
+
+    if (!GetCursorRow(view, &row) || row < 0)
+        return;
+    for (gint c = 0; c < atk_table_get_n_columns(ATK_TABLE(table)); c++) {
+        GtkTreeViewColumn *column = gtk_tree_view_get_column(view, c);
+        const char *title = column ? gtk_tree_view_column_get_title(column) : NULL;
+        AtkObject *cell = atk_table_ref_at(ATK_TABLE(table), row, c);
+
+        if (cell && title && g_strcmp0(atk_object_get_description(cell), title) != 0)
+            atk_object_set_description(cell, title);
+        if (cell)
+            g_object_unref(cell);
+    }
+}
+
+static void
+DescribeCellsByColumn(const char *listId)
+{
+    GtkWidget *list = LayoutWidget(listId, GTK_TYPE_TREE_VIEW);
+    AtkObject *table;
+
+    if (list && (table = AccessibleOf(list)) && ATK_IS_TABLE(table))
+        g_signal_connect_object(list, "cursor-changed", G_CALLBACK(OnCursorDescribeColumns),
+                                table, (GConnectFlags) 0);
+}
+
+/* ------------------------------------------------------------------------
+ * The window's role
+ * ------------------------------------------------------------------------ */
+
+/* A host's ConfigureAxis makes its rebinding window transient for the
+ * dialog's, which it finds by this role (the public header says so); the
+ * host's own windows have other roles, or none. */
+#define DIALOG_WINDOW_ROLE "screen-selector"
 
 /* ------------------------------------------------------------------------
  * The input list's focus column
@@ -240,22 +345,26 @@ SetupAccess(const DialogPage *pages, size_t count)
 {
     GtkWindow *window = DialogWindow();
 
+    gtk_window_set_role(window, DIALOG_WINDOW_ROLE);
     BindEscapeToCancel(window);
     MakeOkTheDefault(window);
+    TurnPagesFromAnywhere(window, pages, count);
     for (size_t i = 0; i < count; i++) {
         /* Return presses OK where rows do nothing, and activates the cell
          * under the cursor where they do. */
-        if (pages[i].returnPressesOk)
+        if (pages[i].returnPressesOk) {
             PressOkOnReturnIn(pages[i].view);
-        else
+        } else {
             ShowFocusColumn(pages[i].view);
-        MoveCursorWithSelectionIn(pages[i].view);
+            DescribeCellsByColumn(pages[i].view);
+        }
+        KeepCursorAndHighlightTogetherIn(pages[i].view);
         RelateListToLabel(pages[i].view, pages[i].label, TRUE);
         if (pages[i].hint)
             RelateListToLabel(pages[i].view, pages[i].hint, FALSE);
     }
     NameBanner(window);
-    MarkSpacer("label1");
-    MarkSpacer("label2");
-    MarkSpacer("placeholderLabel");
+    MarkSpacer(FRAME_LABEL_ID);
+    MarkSpacer(BUTTON_SPACER_ID);
+    MarkSpacer(BUTTON_PLACEHOLDER_ID);
 }

@@ -21,6 +21,11 @@ extern GtkBuilder *builder;
 #define BANNER_ID "bannerImage"          /* a GtkImage */
 #define OK_BUTTON_ID "playButton"        /* not required; the way to end the dialog */
 #define CANCEL_BUTTON_ID "quitButton"    /* not required; the other one */
+/* Empty GtkLabels that only make room, all three optional: the outer
+ * frame's label, and two between the buttons. */
+#define FRAME_LABEL_ID "label1"
+#define BUTTON_SPACER_ID "label2"
+#define BUTTON_PLACEHOLDER_ID "placeholderLabel"
 
 /* What signals one of the library's exports may be bound to. */
 enum {

@@ -259,11 +259,34 @@ OnSelectionChanged(GtkTreeSelection *selection, gpointer)
     gtk_tree_path_free(selected);
 }
 
+/* The toolkit's Ctrl+arrows, Ctrl+Page_Up/Down and Ctrl+Home/End move the
+ * cursor and leave the highlight where it was: the row that OK would hand
+ * over is then not the one shown, nor the one a screen reader calls
+ * selected.  A cursor that leaves the highlighted row takes the highlight
+ * along.  A list with nothing highlighted (the person cleared it with
+ * Ctrl+Space or Ctrl+click) stays so, and its cursor is still the choice. */
+static void
+OnCursorChanged(GtkTreeView *view, gpointer)
+{
+    GtkTreeSelection *selection = gtk_tree_view_get_selection(view);
+    GtkTreePath *cursor = NULL;
+
+    if (gtk_tree_selection_get_mode(selection) == GTK_SELECTION_MULTIPLE ||
+        gtk_tree_selection_count_selected_rows(selection) == 0)
+        return;
+    gtk_tree_view_get_cursor(view, &cursor, NULL);
+    if (cursor && !gtk_tree_selection_path_is_selected(selection, cursor))
+        gtk_tree_selection_select_path(selection, cursor);
+    if (cursor)
+        gtk_tree_path_free(cursor);
+}
+
 void
-MoveCursorWithSelection(GtkTreeView *view)
+KeepCursorAndHighlightTogether(GtkTreeView *view)
 {
     g_signal_connect(gtk_tree_view_get_selection(view), "changed",
                      G_CALLBACK(OnSelectionChanged), NULL);
+    g_signal_connect(view, "cursor-changed", G_CALLBACK(OnCursorChanged), NULL);
 }
 
 gint

@@ -66,10 +66,11 @@ void FitColumnsToRow(GtkTreeView *view, const char *const texts[], int columns);
  * without a cursor, so that OK can tell whether the user picked a row. */
 void HighlightRow(GtkTreeView *view, GtkListStore *store, GtkTreeIter *row);
 /* From now on, a row that becomes selected gets the cursor too, whoever
- * selected it (the person, an assistive technology, any program): what is
- * highlighted is what OK hands over.  Once the list is loaded, so that the
- * host's current value stays without a cursor. */
-void MoveCursorWithSelection(GtkTreeView *view);
+ * selected it (the person, an assistive technology, any program), and a
+ * cursor that moves off the highlighted row takes the highlight along:
+ * what is highlighted is what OK hands over.  Once the list is loaded, so
+ * that the host's current value stays without a cursor. */
+void KeepCursorAndHighlightTogether(GtkTreeView *view);
 /* The position of a list's row at `path`, or -1 for a path without one. */
 gint PathRow(GtkTreePath *path);
 /* False when the list has no cursor; otherwise *row is the cursor row's
