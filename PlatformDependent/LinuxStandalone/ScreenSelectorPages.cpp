@@ -80,9 +80,14 @@ typedef struct {
 static void
 SetupInputList(const DialogPage *page)
 {
-    /* Translators: column titles over a game control's name, its primary and secondary key. */
-    static const char *const titles[AXIS_TEXTS] = { N_("Control"), N_("Primary"),
-                                                    N_("Secondary") };
+    static const char *const titles[AXIS_TEXTS] = {
+        /* Translators: the column of the name of a game action, such as Move Forward or Jump. */
+        N_("Control"),
+        /* Translators: the column of the key or mouse button bound to the action first. */
+        N_("Primary"),
+        /* Translators: the column of the key or mouse button bound to the action second. */
+        N_("Secondary"),
+    };
     GtkTreeView *view = PageView(page);
 
     for (int c = 0; c < AXIS_TEXTS; c++)
