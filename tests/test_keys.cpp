@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gdk/gdkkeysyms.h>
+
 namespace {
 
 enum Ending { Cancelled, Ok, StaysOpen };
@@ -74,6 +76,118 @@ TEST_P(Keyboard, EscapeCancelsAndReturnPressesOkWhereItMeansNothingElse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, Keyboard, ::testing::ValuesIn(kKeyCases),
+                         [](const auto &row) { return CaseName(row.param.what); });
+
+}  // namespace
+
+namespace {
+
+// F12 means nothing to the dialog: once it arrives, the keys before it
+// have been handled.
+bool keysHandled;
+
+gboolean OnMarkerKey(GtkWidget *, GdkEventKey *event, gpointer)
+{
+    if (event->keyval == GDK_F12)
+        keysHandled = true;
+    return FALSE;
+}
+
+struct CursorKeyCase {
+    const char *what;
+    const char *focus;
+    const char *keys;
+    int page;                      // shown once the keys are handled
+    const char *resolutionRows;    // selected: the highlight
+    const char *qualityRows;
+    Lines resolution, quality;     // handed over on OK
+};
+
+// The host's lists: 640 x 480, 800 x 600 (current), 1024 x 768, 1280 x 720,
+// 1920 x 1080; Low, Medium (current), High.  Tab into a list puts the
+// cursor on its highlighted row; the Ctrl keys then move the cursor alone,
+// as far as the toolkit goes.
+const std::vector<CursorKeyCase> kCursorKeys = {
+    { "Ctrl+Down in the resolution list", "resolutionList", "ctrl+Down", 0, "2", "1",
+      { "1024 768 0" }, {} },
+    { "Ctrl+Up in the resolution list", "resolutionList", "ctrl+Up", 0, "0", "1",
+      { "640 480 0" }, {} },
+    { "Ctrl+End in the resolution list", "resolutionList", "ctrl+End", 0, "4", "1",
+      { "1920 1080 0" }, {} },
+    { "Ctrl+Down in the quality list", "qualityList", "ctrl+Down", 0, "1", "2",
+      { "800 600 0" }, { "2" } },
+    { "Ctrl+Up twice in the quality list", "qualityList", "ctrl+Up ctrl+Up", 0, "1", "0",
+      { "800 600 0" }, { "0" } },
+    // The tab changes, and no list's cursor moves (a list that had the
+    // focus has its cursor on its highlighted row, which is then handed
+    // over).
+    { "Ctrl+Page_Down in the resolution list", "resolutionList", "ctrl+Page_Down", 1, "1", "1",
+      { "800 600 0" }, {} },
+    { "Ctrl+Page_Down in the quality list", "qualityList", "ctrl+Page_Down", 1, "1", "1",
+      { "800 600 0" }, { "1" } },
+    { "Ctrl+Page_Up in the quality list", "qualityList", "ctrl+Page_Up", 1, "1", "1",
+      { "800 600 0" }, { "1" } },
+    { "keypad Ctrl+Page_Down on the Windowed box", "windowedCheckbutton", "ctrl+KP_Next", 1,
+      "1", "1", { "800 600 0" }, {} },
+    { "Ctrl+Page_Down, Ctrl+Page_Up and Down in the quality list", "qualityList",
+      "ctrl+Page_Down ctrl+Page_Up Down", 0, "1", "2", { "800 600 0" }, { "2" } },
+    // The person cleared the highlight: the cursor moves alone, and is
+    // still the choice.
+    { "Ctrl+Space, then Ctrl+Down in the resolution list", "resolutionList",
+      "ctrl+Up ctrl+Down ctrl+space ctrl+Down", 0, "", "1", { "1024 768 0" }, {} },
+    // The toolkit's Ctrl+Space toggles the cursor's row; on another row
+    // than the highlighted one it would highlight two, but there the
+    // highlight has come along already.
+    { "Ctrl+Down, Ctrl+Space in the quality list", "qualityList", "ctrl+Down ctrl+space", 0,
+      "1", "", { "800 600 0" }, { "2" } },
+};
+
+class CursorKeys : public ::testing::TestWithParam<CursorKeyCase> {};
+
+TEST_P(CursorKeys, HandOverTheHighlightedRow)
+{
+    const CursorKeyCase &c = GetParam();
+    Transcript run = RunChild([&c] {
+        UseTypicalHost();
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        RunScript({ WaitForDialog(), Do([&c] {
+                        g_signal_connect(Widget("screenSelectorWindow"), "key-press-event",
+                                         G_CALLBACK(OnMarkerKey), NULL);
+                        gtk_widget_grab_focus(Widget(c.focus));
+                        SendKeys(std::string(c.keys) + " F12");
+                    }),
+                    [] { return keysHandled; },
+                    Do([] {
+                        GtkNotebook *tabs = GTK_NOTEBOOK(Widget("notebook1"));
+                        Fact("page", std::to_string(gtk_notebook_get_current_page(tabs)));
+                        for (const char *list : { "resolutionList", "qualityList" }) {
+                            GtkTreeView *view = View(list);
+                            std::string rows = SelectedRows(view);
+                            Fact(std::string(list) + ".selected", rows);
+                            // A list the keys moved in has its cursor on
+                            // what it highlights (an untouched one has no
+                            // cursor, and the host's value highlighted).
+                            int cursor = CursorRow(view);
+                            if (cursor >= 0 && !rows.empty() && std::to_string(cursor) != rows)
+                                Fact("error", std::string(list) + " has its cursor on row " +
+                                                  std::to_string(cursor) +
+                                                  ", its highlight on " + rows);
+                        }
+                        Click("playButton");
+                    }) });
+        OpenDialog(lib);
+    });
+    ASSERT_EQ(run.status, 0) << run.Fact("timeout");
+    EXPECT_FALSE(run.HasFact("error")) << run.Fact("error");
+    EXPECT_EQ(run.Fact("page"), std::to_string(c.page));
+    EXPECT_EQ(run.Fact("resolutionList.selected"), c.resolutionRows);
+    EXPECT_EQ(run.Fact("qualityList.selected"), c.qualityRows);
+    EXPECT_EQ(run.CallsOf("SetSelectedResolution"), c.resolution);
+    EXPECT_EQ(run.CallsOf("SetSelectedQualityLevel"), c.quality);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CursorKeys, ::testing::ValuesIn(kCursorKeys),
                          [](const auto &row) { return CaseName(row.param.what); });
 
 }  // namespace
