@@ -112,6 +112,112 @@ TEST(ScreenReaders, ListsAreNamedLabelledAndDescribedByWhatStandsForThem)
               "described by: Double-click an entry to change it.]");
 }
 
+// What a screen reader says as the focus enters a list: the names of the
+// list's ancestors that it does not pass over, then the list's own.  A
+// frame labelled like the list would be a second "Screen resolution".
+std::string NamesOnTheWayIn(AtkObject *table)
+{
+    std::string names = Name(table);
+    for (AtkObject *up = atk_object_get_parent(table); up; up = atk_object_get_parent(up)) {
+        AtkRole role = atk_object_get_role(up);
+        const char *name = atk_object_get_name(up);
+        if (role == ATK_ROLE_FRAME)
+            break;  // the window, which is announced as it opens
+        if (role != ATK_ROLE_FILLER && role != ATK_ROLE_SCROLL_PANE && name && name[0])
+            names = std::string(name) + " (" + atk_role_get_name(role) + ") > " + names;
+    }
+    return names;
+}
+
+// A row of the input list's cells as "text [description]", joined by "|".
+std::string DescribedCells(int row)
+{
+    AtkObject *table = gtk_widget_get_accessible(Widget("inputList"));
+    std::string cells;
+    for (int c = 0; c < atk_table_get_n_columns(ATK_TABLE(table)); c++) {
+        AtkObject *cell = atk_table_ref_at(ATK_TABLE(table), row, c);
+        const char *description = cell ? atk_object_get_description(cell) : nullptr;
+        cells += (c ? "|" : "") + Name(cell) + " [" + (description ? description : "") + "]";
+        if (cell)
+            g_object_unref(cell);
+    }
+    return cells;
+}
+
+struct LanguageCase {
+    const char *language;  // for LANGUAGE, null: the C locale
+    const char *resolution, *quality, *input;  // as the focus enters each list
+    const char *rowOne, *rowTwoAfterRebinding;
+};
+
+// The tab is the page's, said as the page turns: the lists' names follow
+// it once.
+const std::vector<LanguageCase> kLanguages = {
+    { nullptr, "Graphics (page tab) > Screen resolution",
+      "Graphics (page tab) > Graphics Quality", "Input (page tab) > Input",
+      "Vertical [Control]|w [Primary]|up [Secondary]",
+      "Jump [Control]|k [Primary]| [Secondary]" },
+    { "de", "Grafik (page tab) > Bildschirmauflösung", "Grafik (page tab) > Grafikqualität",
+      "Eingabe (page tab) > Eingabe",
+      "Vertical [Aktion]|w [Primär]|up [Sekundär]",
+      "Jump [Aktion]|k [Primär]| [Sekundär]" },
+};
+
+class ListsOnTheWayIn : public ::testing::TestWithParam<LanguageCase> {};
+
+// Each list's name is said once, and the input list's cells carry their
+// columns' titles in the person's language (what is drawn is the host's
+// text alone): on the cursor's row, also after a rebinding reloaded it.
+TEST_P(ListsOnTheWayIn, AreNamedOnceAndTheirCellsByColumn)
+{
+    const LanguageCase &c = GetParam();
+    Transcript run = RunChild([&c] {
+        setenv("GTK_MODULES", "gail", 1);
+        if (c.language) {
+            setenv("LOCPATH", TEST_LOCALE_DIR, 1);
+            setenv("LANG", "de_DE.UTF-8", 1);
+            setenv("LANGUAGE", c.language, 1);
+            unsetenv("LC_ALL");
+            unsetenv("LC_MESSAGES");
+        }
+        UseTypicalHost();
+        host.configureAxis = [](int32_t axis, VelquinBool) -> VelquinBool {
+            host.axes[axis].primary = "k";
+            return 1;
+        };
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        ShowDialogThenOK(lib, 1, [] {
+            for (const char *list : { "resolutionList", "qualityList", "inputList" })
+                Fact(list, NamesOnTheWayIn(gtk_widget_get_accessible(Widget(list))));
+            GtkTreeView *view = View("inputList");
+            SetCursor(view, 1, 1);
+            Fact("rowOne", DescribedCells(1));
+            SetCursor(view, 2, 1);
+            ActivateRow("inputList", 2, 1);
+            Fact("rowTwo", DescribedCells(2));
+            GtkTreeIter row;
+            gchar *shown = nullptr;
+            if (gtk_tree_model_iter_nth_child(gtk_tree_view_get_model(view), &row, nullptr, 1))
+                gtk_tree_model_get(gtk_tree_view_get_model(view), &row, 1, &shown, -1);
+            Fact("drawn", shown ? shown : "<none>");
+            g_free(shown);
+        });
+    });
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.Fact("resolutionList"), c.resolution);
+    EXPECT_EQ(run.Fact("qualityList"), c.quality);
+    EXPECT_EQ(run.Fact("inputList"), c.input);
+    EXPECT_EQ(run.Fact("rowOne"), c.rowOne);
+    EXPECT_EQ(run.Fact("rowTwo"), c.rowTwoAfterRebinding);
+    EXPECT_EQ(run.Fact("drawn"), "w");
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenReaders, ListsOnTheWayIn, ::testing::ValuesIn(kLanguages),
+                         [](const auto &row) {
+                             return std::string(row.param.language ? row.param.language : "C");
+                         });
+
 // A host may hand over a layout of its own: without the buttons and labels
 // that the library looks for, or with their ids on widgets of another
 // class, the dialog still opens and works, and nothing is complained of.

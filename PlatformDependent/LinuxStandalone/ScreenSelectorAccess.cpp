@@ -228,25 +228,32 @@ MarkSpacer(const char *labelId)
  * Secondary cannot be told apart by ear.  Each cell of the cursor's row
  * gets its column's title as its description, in the person's language,
  * before the toolkit's accessibility module (which answers a cursor move
- * from an idle) announces the cell.  The module keeps the cells it has
- * made, and with them their descriptions. */
+ * from an idle) announces the cell.  The module keeps a cell only while
+ * someone holds it, so the table holds the cursor row's cells until the
+ * cursor moves on. */
+#define DESCRIBED_CELLS_KEY "screen-selector-described-cells"
+
 static void
 OnCursorDescribeColumns(GtkTreeView *view, gpointer table)
 {
+    GPtrArray *cells = g_ptr_array_new_with_free_func(g_object_unref);
     gint row;
 
-    if (!GetCursorRow(view, &row) || row < 0)
-        return;
-    for (gint c = 0; c < atk_table_get_n_columns(ATK_TABLE(table)); c++) {
-        GtkTreeViewColumn *column = gtk_tree_view_get_column(view, c);
-        const char *title = column ? gtk_tree_view_column_get_title(column) : NULL;
-        AtkObject *cell = atk_table_ref_at(ATK_TABLE(table), row, c);
+    if (GetCursorRow(view, &row) && row >= 0) {
+        for (gint c = 0; c < atk_table_get_n_columns(ATK_TABLE(table)); c++) {
+            GtkTreeViewColumn *column = gtk_tree_view_get_column(view, c);
+            const char *title = column ? gtk_tree_view_column_get_title(column) : NULL;
+            AtkObject *cell = atk_table_ref_at(ATK_TABLE(table), row, c);
 
-        if (cell && title && g_strcmp0(atk_object_get_description(cell), title) != 0)
-            atk_object_set_description(cell, title);
-        if (cell)
-            g_object_unref(cell);
+            if (!cell)
+                continue;
+            if (title && g_strcmp0(atk_object_get_description(cell), title) != 0)
+                atk_object_set_description(cell, title);
+            g_ptr_array_add(cells, cell);
+        }
     }
+    g_object_set_data_full(G_OBJECT(table), DESCRIBED_CELLS_KEY, cells,
+                           (GDestroyNotify) g_ptr_array_unref);
 }
 
 static void
