@@ -14,24 +14,19 @@ Action interface, and checks what the host received.  Each check prints
 end the AT-SPI bus launcher, which the session bus started on demand and
 which may outlive the session, is ended.
 """
-import ctypes
-import ctypes.util
 import os
-import signal
 import subprocess
 import sys
 import tempfile
-import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 try:
     import pyatspi
-    from gi.repository import Gio, GLib
+    from atspi_session import WAIT_SECONDS, end_bus_launcher, hold_display, wait_for
 except ImportError as error:
     sys.exit("check-atspi: %s (python3-pyatspi is needed: scripts/install-deps.sh)" % error)
 
 TITLE = "Accessible Game"
-# Bounds a wedged dialog or bus; nothing here measures them.
-WAIT_SECONDS = 30
 
 failures = []
 
@@ -41,16 +36,6 @@ def check(step, passed, detail):
     if not passed:
         failures.append(step)
     return passed
-
-
-def wait_for(condition, still_worth_it=lambda: True):
-    deadline = time.monotonic() + WAIT_SECONDS
-    while time.monotonic() < deadline and still_worth_it():
-        found = condition()
-        if found:
-            return found
-        time.sleep(0.05)
-    return None
 
 
 # ---- The dialog's objects -------------------------------------------------
@@ -114,6 +99,19 @@ def check_roles_names_relations(objects):
         check("relations of %s" % table.name, got == (labels, hints, description),
               "labelled by %s, described by %s, description %r" % got)
 
+    # A screen reader names the ancestors it does not pass over, then the
+    # table: a panel named like the table would be the name twice.  The
+    # page tab is the page's own, said as the page turns.
+    passed_over = (pyatspi.ROLE_FILLER, pyatspi.ROLE_SCROLL_PANE, pyatspi.ROLE_PAGE_TAB)
+    for table in tables:
+        repeats, up = [], table.parent
+        while up is not None and up.getRole() != pyatspi.ROLE_FRAME:
+            if up.name == table.name and up.getRole() not in passed_over:
+                repeats.append(up.getRoleName())
+            up = up.parent
+        check("%s named once on the way in" % table.name, not repeats,
+              "ancestors of the same name: %s" % repeats)
+
     boxes = with_role(objects, pyatspi.ROLE_CHECK_BOX)
     check("check box", [(b.name, b.getState().contains(pyatspi.STATE_CHECKED))
                         for b in boxes] == [("Windowed", False)],
@@ -166,47 +164,7 @@ def press(button):
         action.doAction(names.index("click"))
 
 
-# ---- The bus launcher ------------------------------------------------------
-
-def end_bus_launcher():
-    """The session bus started the AT-SPI bus launcher on demand; left
-    running, it would keep the output streams that CTest waits on."""
-    try:
-        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                              "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-                              GLib.Variant("(s)", ("org.a11y.Bus",)),
-                              GLib.VariantType("(u)"), Gio.DBusCallFlags.NONE, -1, None)
-    except GLib.Error:
-        return  # never started
-    pid = reply.unpack()[0]
-    os.kill(pid, signal.SIGTERM)
-    check("AT-SPI bus launcher ended", wait_for(lambda: not running(pid)),
-          "pid %d, which the session bus reports for org.a11y.Bus" % pid)
-
-
-def running(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
-        return False
-
-
 # ---- The run ---------------------------------------------------------------
-
-def hold_display():
-    """Opens a connection to the X server in DISPLAY and keeps it for the
-    run.  The server resets when its last client leaves, and refuses to
-    connect while it does (one connection in a few hundred here when
-    clients come and go); with this one open, the host's never meets a
-    reset.  Tried again until the server answers."""
-    xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    return check("X server", wait_for(lambda: xlib.XOpenDisplay(None)),
-                 "a connection to DISPLAY=%s" % os.environ.get("DISPLAY"))
-
 
 def drive(host):
     frame = wait_for(dialog_frame, lambda: host.poll() is None)
@@ -229,6 +187,13 @@ def drive(host):
             pass
 
 
+def check_bus_launcher_ended():
+    ended = end_bus_launcher()
+    if ended:
+        check("AT-SPI bus launcher ended", ended[1],
+              "pid %d, which the session bus reports for org.a11y.Bus" % ended[0])
+
+
 def check_host_calls(host, output):
     # The host's lists: 640 x 480, 800 x 600, 1024 x 768 (current 800 x
     # 600, not windowed) and Low, Medium, High (current Medium).  The last
@@ -248,7 +213,7 @@ def check_host_calls(host, output):
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: check-atspi.py HOST")
-    hold_display()
+    check("X server", hold_display(), "a connection to DISPLAY=%s" % os.environ.get("DISPLAY"))
     environment = dict(os.environ, GTK_MODULES="gail:atk-bridge")
     environment.pop("NO_AT_BRIDGE", None)
     # Files, not pipes: nobody reads the host's output until it has ended.
@@ -260,7 +225,7 @@ def main():
             if host.poll() is None:
                 host.kill()
             host.wait()
-            end_bus_launcher()
+            check_bus_launcher_ended()
         out.seek(0)
         err.seek(0)
         output, errors = out.read(), err.read()
