@@ -8,7 +8,7 @@
 #     screenshot  what scripts/screenshot.sh needs: the same and a private
 #                 X server
 #     all         (the default) also the 64-bit build, the tests (with the
-#                 accessibility stack that a screen reader talks to, and
+#                 accessibility stack, a screen reader and its speech, and
 #                 the window managers that the small-screen tests run),
 #                 the packages and the benchmarks
 set -eu
@@ -24,6 +24,7 @@ case "${1:-all}" in
   dpkg-dev file lintian libgtk2.0-doc libgail-common libgail-common:i386
   libgtk-3-dev libgtk-3-dev:i386
   dbus-daemon at-spi2-core libatk-adaptor:i386 python3-pyatspi
+  orca speech-dispatcher libao4
   xfwm4 fluxbox icewm meson ninja-build" ;;
     *) echo "usage: $0 [demo|screenshot|all]" >&2; exit 2 ;;
 esac
