@@ -95,12 +95,19 @@ typedef void (*VelquinGetAxisDescriptionFunc)(int32_t index, char *name,
  * activation in the "Secondary" column.  Returns true when the binding
  * changed.  It may run a main loop of its own (a rebinding window).
  *
- * Capturing a key or a button, as the sample player (demo/) does: create
- * a modal GtkWindow transient for the dialog, connect its "key-press-event"
- * and "button-press-event" to handlers that note the key's name
- * (gdk_keyval_name) or the button's number and call gtk_main_quit(), show
- * it, run gtk_main() and destroy the window; Escape, or closing it, leaves
- * the binding as it was.  GTK+ 2 is loaded and started in the process by
+ * Capturing a key or a button, as the sample player (demo/) does, and as
+ * docs/sample-player.md prints it whole: create a modal GtkWindow
+ * transient for the dialog's window, which is the toplevel whose role
+ * (gtk_window_get_role) is "screen-selector"; give it its instructions as
+ * its accessible description (atk_object_set_description of
+ * gtk_widget_get_accessible), which a screen reader reads with its title;
+ * connect its "key-press-event" and "button-press-event" to handlers that
+ * note the key's name (gdk_keyval_name) or the button's number and call
+ * gtk_main_quit(), the button handler for GDK_BUTTON_PRESS only (a
+ * double-click that activates a row sends its GDK_2BUTTON_PRESS, and a
+ * triple-click its GDK_3BUTTON_PRESS, to the new window); show it, run
+ * gtk_main() and destroy the window.  Escape, or closing it, leaves the
+ * binding as it was.  GTK+ 2 is loaded and started in the process by
  * then: a host that links no toolkit links gtk+-2.0 for these calls (the
  * same library, loaded once). */
 typedef VelquinBool (*VelquinConfigureAxisFunc)(int32_t index,
