@@ -32,10 +32,11 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 try:
-    import pyatspi  # noqa: F401  (Orca's own dependency, checked early)
     from atspi_session import end_bus_launcher, hold_display, wait_for
 except ImportError as error:
-    sys.exit("check-orca: %s (python3-pyatspi is needed: scripts/install-deps.sh)" % error)
+    sys.exit("check-orca: %s (python3-gi is needed: scripts/install-deps.sh)" % error)
+if not shutil.which("orca"):
+    sys.exit("check-orca: Orca is not installed (scripts/install-deps.sh installs it)")
 
 TITLE = "Sample Game"
 # Orca speaks within a second of an event here; the bound is for a busy
@@ -167,9 +168,8 @@ def count(lines, text):
 
 # ---- The steps -------------------------------------------------------------
 
-# Each key, the line that tells Orca has answered it, and what is checked
-# in what it said.  The player's built-in axes start with Move Forward
-# (w / Up); the focus starts on the Graphics tab.
+# What is checked in what Orca said after a key: each judge returns
+# whether it passed and what it saw.
 def once(name):
     return lambda lines: (count(lines, name) == 1 and not any("panel" in l for l in lines),
                           "%r once, no panel, in %s" % (name, lines))
@@ -185,6 +185,9 @@ def spoken_cell(text, column):
                           "cell %r with its column %r in %s" % (text, column, lines))
 
 
+# Each key, the line that tells Orca has answered it, the step's name and
+# its judge.  The focus starts on the Graphics tab; the player's built-in
+# axes start with Move Forward (w / Up).
 STEPS = [
     ("Tab", r"^Screen resolution", "the resolution list's name once",
      once("Screen resolution")),
@@ -242,7 +245,6 @@ def drive(transcript, player):
          spoken_cell(text, column)) for key, text, column in CELLS])
     # Return on the name rebinds the primary binding.
     run_steps(transcript, player, REBIND_AND_LEAVE)
-    transcript.mark()
     subprocess.run(["xdotool", "key", "Return"], check=False)
 
 
