@@ -233,6 +233,19 @@ MarkSpacer(const char *labelId)
  * cursor moves on. */
 #define DESCRIBED_CELLS_KEY "screen-selector-described-cells"
 
+/* The title of the list's column at `index` among its visible ones, which
+ * are the columns of the module's table. */
+static const char *
+VisibleColumnTitle(GtkTreeView *view, gint index)
+{
+    GtkTreeViewColumn *column;
+
+    for (gint c = 0; (column = gtk_tree_view_get_column(view, c)); c++)
+        if (gtk_tree_view_column_get_visible(column) && index-- == 0)
+            return gtk_tree_view_column_get_title(column);
+    return NULL;
+}
+
 static void
 OnCursorDescribeColumns(GtkTreeView *view, gpointer table)
 {
@@ -241,8 +254,7 @@ OnCursorDescribeColumns(GtkTreeView *view, gpointer table)
 
     if (GetCursorRow(view, &row) && row >= 0) {
         for (gint c = 0; c < atk_table_get_n_columns(ATK_TABLE(table)); c++) {
-            GtkTreeViewColumn *column = gtk_tree_view_get_column(view, c);
-            const char *title = column ? gtk_tree_view_column_get_title(column) : NULL;
+            const char *title = VisibleColumnTitle(view, c);
             AtkObject *cell = atk_table_ref_at(ATK_TABLE(table), row, c);
 
             if (!cell)
