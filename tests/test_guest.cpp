@@ -169,7 +169,6 @@ void ProvokeBadWindowOnOwnConnection()
 void LoseTheDisplay()
 {
     Display *display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    signal(SIGPIPE, SIG_IGN);  // as players do: a lost socket is an error, not a signal
     shutdown(ConnectionNumber(display), SHUT_RDWR);
     gdk_flush();
 }

@@ -13,6 +13,7 @@
 #include "ScreenSelectorCompat.h"
 #include "ScreenSelectorLayoutError.h"
 #include "ScreenSelectorLayoutScan.h"
+#include "ScreenSelectorOutput.h"
 #include "ScreenSelectorTranslations.h"
 
 #include <dlfcn.h>
@@ -40,7 +41,7 @@ CreateBuilder(void)
 
     builder = gtk_builder_new();
     if (!builder) {
-        puts("Error creating ui builder");
+        PrintLine("Error creating ui builder");
         return FALSE;
     }
     domain = LibraryTextDomain();
@@ -172,7 +173,7 @@ CheckLists(const DialogPage *pages, size_t count, GError **error)
 static void
 PrintLayoutError(GError *error)
 {
-    printf("Error loading ui description: %s\n", error->message);
+    PrintLine("Error loading ui description: %s", error->message);
     g_error_free(error);
 }
 
@@ -342,10 +343,10 @@ LookUpHandler(const BindingList *list, const gchar *handlerName)
     GCallback handler = (GCallback) dlsym(RTLD_DEFAULT, handlerName);
 
     if (!handler) {
-        printf("Couldn't find %s in main module; checking child\n", handlerName);
+        PrintLine("Couldn't find %s in main module; checking child", handlerName);
         handler = (GCallback) dlsym(list->module, handlerName);
         if (!handler)
-            printf("Couldn't find %s in child module; giving up\n", handlerName);
+            PrintLine("Couldn't find %s in child module; giving up", handlerName);
     }
     return handler;
 }

@@ -11,6 +11,7 @@
 #include "ScreenSelectorBuilder.h"
 #include "ScreenSelectorExports.h"
 #include "ScreenSelectorHost.h"
+#include "ScreenSelectorOutput.h"
 #include "ScreenSelectorPages.h"
 #include "ScreenSelectorProcess.h"
 #include "ScreenSelectorProcessCheck.h"
@@ -66,14 +67,15 @@ InitializeGtk(void)
 {
     int argc = 0;
     char **argv = NULL;
+    gboolean started;
 
-    gtk_set_locale();
+    PrepareToolkitStart();
     StartFontMap();
-    if (!gtk_init_check(&argc, &argv))
-        return FALSE;
-    NoteToolkitStarted();
-    UseToolkitHandlers();
-    return TRUE;
+    started = gtk_init_check(&argc, &argv);
+    FinishToolkitStart(started);
+    if (started)
+        NoteToolkitStarted();
+    return started;
 }
 
 /* The builder finds classes only once they are registered. */
@@ -90,7 +92,7 @@ InitializeTypes(void)
     };
 
     for (size_t i = 0; i < G_N_ELEMENTS(types); i++)
-        printf("Preloaded type %s\n", g_type_name(types[i]()));
+        PrintLine("Preloaded type %s", g_type_name(types[i]()));
 }
 
 /* The library's exports as a layout may name them: the three handlers,
@@ -172,7 +174,7 @@ BuildDialog(void *module, const VelquinString *title, const VelquinString *iconP
             const VelquinString *bannerPath)
 {
     if (!InitializeGtk()) {
-        puts("Error initializing Gtk+");
+        PrintLine("Error initializing Gtk+");
         return FALSE;
     }
     InitializeTypes();
@@ -267,9 +269,10 @@ ClaimDialog(void)
     }
     /* Only the claiming thread ever finds itself there. */
     if (pthread_equal(__atomic_load_n(&dialogThread, __ATOMIC_ACQUIRE), pthread_self()))
-        puts("A dialog is already open; LoadScreenSelectorWindow cannot be called from inside it");
+        PrintLine("A dialog is already open; LoadScreenSelectorWindow cannot be called from "
+                  "inside it");
     else
-        puts("A dialog is already open in another thread; one dialog runs at a time");
+        PrintLine("A dialog is already open in another thread; one dialog runs at a time");
     return FALSE;
 }
 
@@ -289,7 +292,7 @@ ServeCall(void *module, const VelquinString *title, const VelquinString *iconPat
     gboolean shown;
 
     if (!CallbacksAreSet()) {
-        puts("Host callbacks are not set up; call SetupVelquinCallbacks first");
+        PrintLine("Host callbacks are not set up; call SetupVelquinCallbacks first");
         return FALSE;
     }
     if (!ProcessCanShowDialog())
@@ -304,7 +307,7 @@ ServeCall(void *module, const VelquinString *title, const VelquinString *iconPat
 /* What the dialog borrowed from the host's process is back before the
  * call returns, or rethrows what a callback threw.  A cancel of the thread
  * meanwhile waits for the host's next cancellation point: acted on inside,
- * it would leave the window, the claim and the process's locale behind. */
+ * it would leave the window, the claim and the thread's locale behind. */
 VelquinBool
 LoadScreenSelectorWindow(void *handle, const VelquinString *title,
                          const VelquinString *iconPath,

@@ -4,6 +4,8 @@
  */
 #include "ScreenSelectorHost.h"
 
+#include "ScreenSelectorOutput.h"
+
 #include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -28,7 +30,8 @@ static struct {
 #define LOAD_SLOT(slot) __atomic_load_n(&(slot), __ATOMIC_ACQUIRE)
 #define STORE_SLOT(slot, value) __atomic_store_n(&(slot), (value), __ATOMIC_RELEASE)
 
-static locale_t callLocale; /* a copy of the host's, while a dialog runs */
+static locale_t hostLocale;     /* the calling thread's, while a dialog runs */
+static gboolean unblockSigpipe; /* SIGPIPE unblocked for the callbacks */
 
 /* Thrown by a callback and not yet rethrown, as a std::exception_ptr; the
  * thread's own, since a thread that is refused a dialog must not take
@@ -65,18 +68,23 @@ CallbacksAreSet(void)
  * ------------------------------------------------------------------------ */
 
 void
-UseHostLocale(locale_t locale)
+UseHostThreadState(locale_t locale, gboolean unblock)
 {
-    StopHostLocale();
-    callLocale = duplocale(locale);
+    hostLocale = locale;
+    unblockSigpipe = unblock;
+}
+
+locale_t
+HostThreadLocale(void)
+{
+    return hostLocale;
 }
 
 void
-StopHostLocale(void)
+StopHostThreadState(void)
 {
-    if (callLocale)
-        freelocale(callLocale);
-    callLocale = (locale_t) 0;
+    hostLocale = (locale_t) 0;
+    unblockSigpipe = FALSE;
 }
 
 gboolean
@@ -141,18 +149,21 @@ EndUnwoundCall(void)
     int state;
 
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
-    puts("A host callback ended its thread (pthread_exit, or a cancel acted on), which the "
-         "dialog cannot survive; the process ends");
+    PrintLine("A host callback ended its thread (pthread_exit, or a cancel acted on), which the "
+              "dialog cannot survive; the process ends");
     exit(1);
 }
 
-/* Runs `call` in the host's locale; if it throws, keeps the exception and
- * runs `failed` instead of what comes after the call.  Cancellation stays
+/* Runs `call` in the host's locale and SIGPIPE (blocked again after it
+ * only where it was the dialog's: a callback inside a callback's own loop
+ * leaves it to the outer one); if it throws, keeps the exception and runs
+ * `failed` instead of what comes after the call.  Cancellation stays
  * disabled for the call: a callback that enables it has it disabled again
  * once it returns, so that the dialog's loop never acts on a cancel. */
 #define CALL_HOST(call, failed)                                                    \
     do {                                                                           \
-        locale_t dialogLocale_ = callLocale ? uselocale(callLocale) : (locale_t) 0; \
+        locale_t dialogLocale_ = hostLocale ? uselocale(hostLocale) : (locale_t) 0; \
+        gboolean sigpipe_ = unblockSigpipe && UnblockSigpipe();                    \
         int cancelState_;                                                          \
         try {                                                                      \
             call;                                                                  \
@@ -162,8 +173,10 @@ EndUnwoundCall(void)
             failed;                                                                \
         }                                                                          \
         pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState_);             \
+        if (sigpipe_)                                                              \
+            BlockSigpipe();                                                        \
         if (dialogLocale_)                                                         \
-            uselocale(dialogLocale_);                                              \
+            hostLocale = uselocale(dialogLocale_);                                 \
     } while (0)
 
 /* Each wrapper reads its slot once. */

@@ -1,7 +1,7 @@
 /*
  * ScreenSelectorHost.h: the boundary with the host player.  Every call into
  * the host goes through here, and so does every text that comes from it.
- * Nothing here calls anything else of the library.
+ * Nothing here calls anything else of the library but its output.
  */
 #ifndef SCREEN_SELECTOR_HOST_H
 #define SCREEN_SELECTOR_HOST_H
@@ -25,11 +25,14 @@ HOST_CALLBACKS(DECLARE_HOST_CALL)
  * an empty one would jump to address zero inside the player. */
 gboolean CallbacksAreSet(void);
 
-/* The callbacks run in a copy of `locale`, the host's at the call, while
- * the dialog itself runs in the person's; from StopHostLocale on, in the
- * thread's own. */
-void UseHostLocale(locale_t locale);
-void StopHostLocale(void);
+/* The callbacks run in `locale`, the thread's at the call, while the
+ * dialog itself runs in the person's, and with SIGPIPE unblocked where the
+ * dialog blocks it (`unblockSigpipe`); a locale that a callback gives its
+ * thread (uselocale) is the host's from then on, HostThreadLocale.  From
+ * StopHostThreadState on, callbacks run as the thread is. */
+void UseHostThreadState(locale_t locale, gboolean unblockSigpipe);
+locale_t HostThreadLocale(void);
+void StopHostThreadState(void);
 
 /* An exception thrown by a callback stops there: it would otherwise unwind
  * through the toolkit's frames and leave the dialog half alive.  It is

@@ -9,6 +9,7 @@
 #include "ScreenSelectorBuilder.h"
 #include "ScreenSelectorHost.h"
 #include "ScreenSelectorLists.h"
+#include "ScreenSelectorOutput.h"
 #include "ScreenSelectorTranslations.h"
 
 #include <stdio.h>
@@ -210,7 +211,7 @@ ConfigureActivatedRow(GtkTreeView *view, GtkTreePath *path, GtkTreeViewColumn *c
         return FALSE;
     index = PathRow(path); /* the axis: rows are the host's positions */
     if (index < 0) {
-        puts("Invalid path!");
+        PrintLine("Invalid path!");
         return FALSE;
     }
     return CallConfigureAxis(index, GetInputColumnIndex(column) == AXIS_SECONDARY);

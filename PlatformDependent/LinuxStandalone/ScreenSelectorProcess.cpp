@@ -1,14 +1,17 @@
 /*
  * ScreenSelectorProcess.cpp: the dialog is a guest in the host's process.
- * What the process shares (its standard descriptors, its locale, the X
- * library's error handlers, SIGPIPE, the launcher's startup id) is borrowed
- * for the length of a call and given back, also when the process ends
- * inside the call.
+ * What the process shares is borrowed for the length of a call and given
+ * back where it still holds the library's value, also when the process
+ * ends inside the call: the standard descriptors and the X library's
+ * error handlers; what the toolkit's start changes (SIGPIPE, the
+ * launcher's startup id) goes back at once; the locale and SIGPIPE's
+ * block are the dialog thread's own.
  */
 #include "ScreenSelectorProcess.h"
 
 #include "ScreenSelectorCompat.h"
 #include "ScreenSelectorHost.h"
+#include "ScreenSelectorOutput.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -163,90 +166,154 @@ NoteToolkitHandlers(void)
     STORE(toolkitDisplay, GDK_DISPLAY_XDISPLAY(gdk_display_get_default()));
 }
 
+/* Only where the library's are still in place: a handler that the host
+ * set during the call is the host's. */
 static void
 ReturnXHandlers(void)
 {
-    XSetErrorHandler(LOAD(hostErrorHandler));
-    XSetIOErrorHandler(LOAD(hostIOErrorHandler));
+    XErrorHandler error = XSetErrorHandler(LOAD(hostErrorHandler));
+    XIOErrorHandler io = XSetIOErrorHandler(LOAD(hostIOErrorHandler));
+
+    if (error != RouteXError)
+        XSetErrorHandler(error);
+    if (io != RouteXIOError)
+        XSetIOErrorHandler(io);
 }
 
 /* ------------------------------------------------------------------------
- * SIGPIPE and the launcher's startup id
+ * The toolkit's start
+ *
+ * What the toolkit's start changes for the whole process is put back at
+ * once: the SIGPIPE ignore of its first start, which children would
+ * inherit, and the launcher's startup id, which GDK takes out of the
+ * environment when it opens its display.  Until the library's X error
+ * routing is in place, the toolkit's trap keeps its handler from ending
+ * the process on an error of a connection of the host's.
  * ------------------------------------------------------------------------ */
 
 #define STARTUP_ID "DESKTOP_STARTUP_ID"
 
-static struct sigaction hostSigpipe;
-static gchar *hostStartupId; /* the host's at the call, or null for none */
+static struct sigaction sigpipeBeforeStart;
+static gchar *startupIdBeforeStart; /* the host's, or null for none */
+static gboolean trappedStart;       /* the toolkit's error trap pushed */
 
-static void
-NoteSigpipeAndStartupId(void)
+static gboolean
+IsIgnored(const struct sigaction *action)
 {
-    sigaction(SIGPIPE, NULL, &hostSigpipe);
-    hostStartupId = g_strdup(getenv(STARTUP_ID));
+    return !(action->sa_flags & SA_SIGINFO) && action->sa_handler == SIG_IGN;
 }
 
-/* The toolkit ignores SIGPIPE once it has started (a write to a lost X
- * connection is an error that it handles, not a signal), in every call. */
-static void
-UseToolkitSigpipe(void)
-{
-    struct sigaction ignore;
+/* Pango takes its default language, which picks the forms of a script's
+ * characters (Japanese or Chinese ones among them) for every text that the
+ * dialog shows, once for the process, from the process's LC_CTYPE: that is
+ * the person's for the instant that Pango reads it.  The host's numbers
+ * (LC_NUMERIC) never change. */
+/* Pango declares the call const: a volatile store keeps it from being
+ * dropped. */
+static PangoLanguage *volatile personsLanguage;
 
-    memset(&ignore, 0, sizeof ignore);
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, NULL);
+static void
+TakePersonsLanguage(void)
+{
+    gchar *host = g_strdup(setlocale(LC_CTYPE, NULL));
+
+    if (setlocale(LC_CTYPE, "")) {
+        personsLanguage = pango_language_get_default();
+        setlocale(LC_CTYPE, host);
+    }
+    g_free(host);
 }
 
-/* GDK takes the startup id out of the environment when it opens its
- * display. */
+void
+PrepareToolkitStart(void)
+{
+    static gboolean localeLeft;
+
+    sigaction(SIGPIPE, NULL, &sigpipeBeforeStart);
+    startupIdBeforeStart = g_strdup(getenv(STARTUP_ID));
+    trappedStart = gdk_display_get_default() == NULL;
+    if (!trappedStart)
+        return;
+    /* The person's locale is the dialog thread's alone (UsePersonsLocale). */
+    if (!localeLeft) {
+        gtk_disable_setlocale();
+        TakePersonsLanguage();
+    }
+    localeLeft = TRUE;
+    gdk_error_trap_push();
+}
+
 static void
 ReturnSigpipeAndStartupId(void)
 {
-    const char *id = getenv(STARTUP_ID);
+    struct sigaction now;
 
-    sigaction(SIGPIPE, &hostSigpipe, NULL);
-    if (hostStartupId && g_strcmp0(id, hostStartupId) != 0)
-        setenv(STARTUP_ID, hostStartupId, 1);
-    else if (!hostStartupId && id)
-        unsetenv(STARTUP_ID);
-    g_free(hostStartupId);
-    hostStartupId = NULL;
+    sigaction(SIGPIPE, NULL, &now);
+    if (IsIgnored(&now) && !IsIgnored(&sigpipeBeforeStart))
+        sigaction(SIGPIPE, &sigpipeBeforeStart, NULL);
+    if (startupIdBeforeStart && !getenv(STARTUP_ID))
+        setenv(STARTUP_ID, startupIdBeforeStart, 1);
+    g_free(startupIdBeforeStart);
+    startupIdBeforeStart = NULL;
+}
+
+void
+FinishToolkitStart(gboolean started)
+{
+    static gboolean noted;
+
+    ReturnSigpipeAndStartupId();
+    if (started && !noted)
+        NoteToolkitHandlers();
+    noted = noted || started;
+    if (trappedStart)
+        gdk_error_trap_pop();
+    trappedStart = FALSE;
 }
 
 /* ------------------------------------------------------------------------
- * The host's locale
+ * The dialog's thread
+ *
+ * The dialog runs in a locale of its own thread, the person's, made from
+ * the environment as the toolkit would make the process's; the process's
+ * stays the host's.  SIGPIPE is blocked on the thread, so that a write of
+ * the toolkit's to a lost connection is an error that it handles rather
+ * than the end of the process, while the process's disposition stays the
+ * host's.  The host's callbacks run in the thread's own locale with
+ * SIGPIPE as the host had it.
  * ------------------------------------------------------------------------ */
 
-static pthread_t callThread;      /* the thread of the call */
-static gchar *hostLocaleName;     /* setlocale(LC_ALL, NULL) at the call */
-static locale_t hostThreadLocale; /* the thread's at the call */
+static pthread_t callThread;   /* the thread of the call */
+static locale_t personsLocale; /* the dialog's, or null where there is none */
+static gboolean blockedSigpipe;
 
-/* The dialog shows the person's language, from the process's locale that
- * the toolkit sets; the thread follows the process's locale meanwhile. */
 static void
-NoteLocale(void)
+UsePersonsLocale(void)
 {
+    locale_t hostLocale;
+
     callThread = pthread_self();
-    hostLocaleName = g_strdup(setlocale(LC_ALL, NULL));
-    hostThreadLocale = uselocale(LC_GLOBAL_LOCALE);
-    UseHostLocale(hostThreadLocale);
+    personsLocale = newlocale(LC_ALL_MASK, "", (locale_t) 0);
+    hostLocale = uselocale(personsLocale);
+    blockedSigpipe = BlockSigpipe();
+    UseHostThreadState(hostLocale, blockedSigpipe);
 }
 
-/* The thread's own locale only on the thread of the call: another thread
- * that ends the process leaves the call's thread as it is. */
+/* As the host's callbacks left it; only on the thread of the call: another
+ * thread that ends the process leaves the call's thread as it is. */
 static void
-ReturnLocale(void)
+ReturnThreadState(void)
 {
-    if (hostLocaleName)
-        setlocale(LC_ALL, hostLocaleName);
-    g_free(hostLocaleName);
-    hostLocaleName = NULL;
     if (!pthread_equal(pthread_self(), callThread))
         return;
-    uselocale(hostThreadLocale);
-    StopHostLocale();
+    uselocale(HostThreadLocale());
+    StopHostThreadState();
+    if (personsLocale)
+        freelocale(personsLocale);
+    personsLocale = (locale_t) 0;
+    if (blockedSigpipe)
+        UnblockSigpipe();
+    blockedSigpipe = FALSE;
 }
 
 /* ------------------------------------------------------------------------
@@ -268,21 +335,9 @@ BorrowProcess(void)
 
     if (!exitHandlerAdded)
         exitHandlerAdded = atexit(ReturnProcessAtExit) == 0;
-    NoteLocale();
-    NoteSigpipeAndStartupId();
+    UsePersonsLocale();
     RouteXErrors();
     STORE(borrowed, TRUE);
-}
-
-void
-UseToolkitHandlers(void)
-{
-    static gboolean noted;
-
-    if (!noted)
-        NoteToolkitHandlers();
-    noted = TRUE;
-    UseToolkitSigpipe();
 }
 
 /* Once only, also where a thread ends the process while the call's own
@@ -293,6 +348,5 @@ ReturnProcess(void)
     if (!__atomic_exchange_n(&borrowed, FALSE, __ATOMIC_ACQ_REL))
         return;
     ReturnXHandlers();
-    ReturnSigpipeAndStartupId();
-    ReturnLocale();
+    ReturnThreadState();
 }

@@ -1,8 +1,9 @@
 /*
  * ScreenSelectorProcess.h: the host's process, which the dialog is a guest
  * in: what it borrows from the process for the length of a call (the
- * standard descriptors, the locale, the X library's handlers, SIGPIPE and
- * the launcher's startup id) and gives back.
+ * standard descriptors, the X library's handlers, the calling thread's
+ * locale and signal mask) and gives back, and what the toolkit's start
+ * changes for the whole process (SIGPIPE, the launcher's startup id).
  */
 #ifndef SCREEN_SELECTOR_PROCESS_H
 #define SCREEN_SELECTOR_PROCESS_H
@@ -24,19 +25,22 @@ void BorrowStandardFiles(BorrowedFiles *files);
  * call. */
 void ReturnStandardFiles(BorrowedFiles *files);
 
-/* Notes the host's locale (the thread's, and the process's), its X error
- * handlers, its SIGPIPE disposition and DESKTOP_STARTUP_ID, and has the
- * host's callbacks run in a copy of that locale; before the toolkit
- * starts.  From here on an X error on a connection of the host's goes to
- * the host's handler. */
+/* Routes the X library's errors by connection (one on a connection of the
+ * host's goes to the host's handler), runs the calling thread in the
+ * person's locale with SIGPIPE blocked, and has the host's callbacks run
+ * in the thread's own locale and SIGPIPE; before the toolkit starts. */
 void BorrowProcess(void);
-/* Once the toolkit has started: its X handlers for its own connection and
- * its SIGPIPE disposition in place for the dialog, with a guard that gives
- * the host everything back before the process ends on a lost display. */
-void UseToolkitHandlers(void);
-/* What BorrowProcess noted back as it was at the call; also before the
- * process ends inside the call (Cancel, a callback's exit, a lost
- * display), from whichever thread ends it. */
+/* Around the toolkit's start (gtk_init_check), in every call: what it
+ * changes for the process goes back at once, and in the first start an X
+ * error meanwhile, on whichever connection, is taken by the toolkit's
+ * trap instead of ending the process.  Once started, the toolkit's X
+ * handlers serve its own connection. */
+void PrepareToolkitStart(void);
+void FinishToolkitStart(gboolean started);
+/* The X handlers, where the library's are still in place, and the calling
+ * thread's locale and signal mask as the host had them (its callbacks
+ * included); also before the process ends inside the call (Cancel, a
+ * callback's exit, a lost display), from whichever thread ends it. */
 void ReturnProcess(void);
 
 #endif /* SCREEN_SELECTOR_PROCESS_H */

@@ -7,6 +7,7 @@
 #include "ScreenSelectorProcessCheck.h"
 
 #include "ScreenSelectorCompat.h"
+#include "ScreenSelectorOutput.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -101,8 +102,8 @@ HasFreeDescriptors(int needed)
 
     if (left >= needed)
         return TRUE;
-    printf("Cannot show the dialog: too few free file descriptors (%d; the toolkit needs %d)\n",
-           left, needed);
+    PrintLine("Cannot show the dialog: too few free file descriptors (%d; the toolkit needs %d)",
+              left, needed);
     return FALSE;
 }
 
@@ -141,8 +142,8 @@ AcquireMainContext(void)
 {
     if (g_main_context_acquire(g_main_context_default()))
         return TRUE;
-    puts("Cannot show the dialog: another thread runs GLib's default main context, where the "
-         "dialog's events would be handled");
+    PrintLine("Cannot show the dialog: another thread runs GLib's default main context, where "
+              "the dialog's events would be handled");
     return FALSE;
 }
 
@@ -156,12 +157,13 @@ gboolean
 ProcessCanShowDialog(void)
 {
     if (IsOtherToolkitHere())
-        puts("Cannot show the dialog: GTK+ 3 is in this process, and GTK+ 2 cannot run beside it");
+        PrintLine("Cannot show the dialog: GTK+ 3 is in this process, and GTK+ 2 cannot run "
+                  "beside it");
     else if (IsSetuidProcess())
-        puts("Cannot show the dialog: GTK+ does not run in a setuid or setgid process");
+        PrintLine("Cannot show the dialog: GTK+ does not run in a setuid or setgid process");
     else if (IsForkOfToolkitProcess())
-        printf("Cannot show the dialog: the toolkit was started in process %d, of which this "
-               "process is a fork\n", (int) toolkitProcess);
+        PrintLine("Cannot show the dialog: the toolkit was started in process %d, of which "
+                  "this process is a fork", (int) toolkitProcess);
     else
         return ProcessHasDescriptors() && AcquireMainContext();
     return FALSE;

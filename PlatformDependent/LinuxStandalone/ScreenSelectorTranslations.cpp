@@ -10,6 +10,7 @@
 #include "ScreenSelectorCompat.h"
 
 #include <dlfcn.h>
+#include <langinfo.h>
 #include <libintl.h>
 #include <locale.h>
 #include <stdlib.h>
@@ -64,12 +65,22 @@ ExpandAlias(const char *aliases, const char *name)
     return NULL;
 }
 
+/* The thread's message locale, which gettext follows: the dialog runs in a
+ * locale of its own thread.  A C library too old to name it gives "". */
+static const char *
+MessageLocale(void)
+{
+    const char *name = nl_langinfo(NL_LOCALE_NAME(LC_MESSAGES));
+
+    return name && name[0] ? name : setlocale(LC_MESSAGES, NULL);
+}
+
 /* The names that gettext looks for the messages' catalogs under, in its
  * order, each followed by its alias when it has one. */
 static GPtrArray *
 MessageLocaleNames(void)
 {
-    const char *locale = setlocale(LC_MESSAGES, NULL), *language = getenv("LANGUAGE");
+    const char *locale = MessageLocale(), *language = getenv("LANGUAGE");
     GPtrArray *names = g_ptr_array_new_with_free_func(g_free);
     gchar *aliases = NULL;
     gchar **list;
