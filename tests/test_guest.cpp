@@ -3,16 +3,21 @@
 // handlers and connection, GTK+ 3 in it, setgid, threads, closed standard
 // files, fork, C++ exceptions, a second copy of the library, a large font
 // on a small screen, SIGPIPE, a launcher's startup id, a host's main loop,
-// thread cancellation, few free descriptors).  Each row runs its host in a child and checks that the process
-// is left as the host had it, or that the call says why it cannot run.
+// thread cancellation, few free descriptors, what the host changes during
+// the call, the programs that it starts meanwhile, its standard output's
+// orientation and reader, a threaded player's own X connection).  Each row
+// runs its host in a child and checks that the process is left as the host
+// had it, or that the call says why it cannot run.
 #include "loader.h"
 #include "rig.h"
 
 #include <gtest/gtest.h>  // before X11, whose macros clash with it
 
+#include <errno.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <pthread.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <signal.h>
 #include <stdio.h>
@@ -22,6 +27,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wchar.h>
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
@@ -570,6 +576,243 @@ std::function<void()> WorkerCancelled(OnCancel mode)
     };
 }
 
+// ---- What the host changes during the call ---------------------------------
+
+// A write of the host's to a pipe that nobody reads any more, as to a
+// closed socket: "EPIPE" where SIGPIPE is ignored or handled.
+std::string WriteToClosedPipe()
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return "no pipe";
+    close(ends[0]);
+    bool failed = write(ends[1], "x", 1) < 0 && errno == EPIPE;
+    close(ends[1]);
+    return failed ? "EPIPE" : "written";
+}
+
+// The fixed host, whose resolution setter (called on OK) runs `change`.
+void (*changeInSetter)();
+
+void SetResolutionChanging(int32_t width, int32_t height, VelquinBool windowed)
+{
+    changeInSetter();
+    fixed_host::SetSelectedResolution(width, height, windowed);
+}
+
+// A German person's dialog in which the host's setter runs `change`; the
+// host starts with the default SIGPIPE and X handlers, in the C locale.
+std::function<void()> SetterChanges(void (*change)(), const std::function<void()> &report)
+{
+    return [change, report] {
+        PersonSpeaksGerman();
+        changeInSetter = change;
+        Library lib = OpenLibrary();
+        lib.setup(fixed_host::GetAxisDescription, fixed_host::ConfigureAxis,
+                  fixed_host::GetResolutions, fixed_host::GetSelectedResolution,
+                  SetResolutionChanging, fixed_host::GetQualityLevels,
+                  fixed_host::GetSelectedQualityLevel, fixed_host::SetSelectedQualityLevel);
+        RunScript({ [] {
+                       GtkWidget *window = Widget("screenSelectorWindow");
+                       return window && gtk_widget_get_mapped(window);
+                   },
+                    Do([] { Click("playButton"); }) });
+        OpenDialog(lib);
+        report();
+    };
+}
+
+// The host's network thread ignores SIGPIPE while the dialog is open.
+void *IgnoreSigpipeWhileDialogShown(void *)
+{
+    sem_wait(&dialogShown);
+    signal(SIGPIPE, SIG_IGN);
+    sem_post(&hostThreadDone);
+    return nullptr;
+}
+
+// `thread` runs while the typical host's dialog is drawn; OK once it is
+// done.
+void WhileDialogShown(void *(*thread)(void *))
+{
+    UseTypicalHost();
+    Library lib = OpenLibrary();
+    RegisterHost(lib);
+    sem_init(&dialogShown, 0, 0);
+    sem_init(&hostThreadDone, 0, 0);
+    pthread_t other;
+    pthread_create(&other, nullptr, thread, nullptr);
+    std::vector<Step> steps = LetHostThreadGo(&hostThreadDone);
+    steps.push_back(Do([] { Click("playButton"); }));
+    RunScript(steps);
+    OpenDialog(lib);
+    pthread_join(other, nullptr);
+}
+
+// ---- Programs that the host starts during the call --------------------------
+
+// Starts the kind of helper that a player runs ("yes | head" ending
+// quietly of SIGPIPE), and reports whether it printed "Broken pipe" and
+// whether it inherited SIGPIPE ignored or blocked.
+void StartHelperProgram()
+{
+    FILE *child = popen("(yes | head -n 1 >/dev/null) 2>&1; grep -E '^Sig(Ign|Blk)' /proc/self/status",
+                        "r");
+    std::string text;
+    char buffer[256];
+    while (child && fgets(buffer, sizeof buffer, child))
+        text += buffer;
+    if (child)
+        pclose(child);
+    auto sigpipeIn = [&text](const char *field) {
+        size_t at = text.find(field);
+        if (at == std::string::npos)
+            return std::string("?");
+        unsigned long long mask = strtoull(text.c_str() + at + strlen(field), nullptr, 16);
+        return std::string(mask & (1ull << (SIGPIPE - 1)) ? "1" : "0");
+    };
+    Fact("childBrokenPipe", text.find("Broken pipe") != std::string::npos ? "1" : "0");
+    Fact("childSigpipeIgnored", sigpipeIn("SigIgn:"));
+    Fact("childSigpipeBlocked", sigpipeIn("SigBlk:"));
+    fflush(stdout);
+}
+
+void *StartHelperWhileDialogShown(void *)
+{
+    sem_wait(&dialogShown);
+    StartHelperProgram();
+    sem_post(&hostThreadDone);
+    return nullptr;
+}
+
+// ---- The host's standard output ---------------------------------------------
+
+// A host whose callbacks print nothing; OK is pressed 200 ms into the
+// dialog's loop.
+void QuietResolution(int32_t, int32_t, VelquinBool) {}
+void QuietLevel(int32_t) {}
+
+bool QuietDialog(const Library &lib)
+{
+    lib.setup(fixed_host::GetAxisDescription, fixed_host::ConfigureAxis,
+              fixed_host::GetResolutions, fixed_host::GetSelectedResolution, QuietResolution,
+              fixed_host::GetQualityLevels, fixed_host::GetSelectedQualityLevel, QuietLevel);
+    fixed_host::pressOK = (fixed_host::PressFunc) RequireSymbol(lib.handle, "OnScreenSelectorOK");
+    g_timeout_add(200, fixed_host::PressOK, nullptr);
+    VelquinString title{ "Quiet" }, none{ "" };
+    return lib.load(lib.handle, &title, &none, &none);
+}
+
+// Stdout as in a process that has not used it yet: the test's runner has,
+// before the child was forked from it.
+void UnusedStdout()
+{
+    int out = dup(STDOUT_FILENO);
+    if (!freopen("/dev/null", "w", stdout) || dup2(out, STDOUT_FILENO) < 0)
+        _exit(4);
+    close(out);
+}
+
+// The quiet host's dialog, its stdout wide (`wide`) or never used before;
+// it writes its result wide afterwards, with stdout's orientation then.
+void WideHost(bool wide)
+{
+    UnusedStdout();
+    if (wide && (fwide(stdout, 1) <= 0 || wprintf(L"#wideBefore=1\n") < 0))
+        _exit(4);
+    Library lib = OpenLibrary();
+    bool result = QuietDialog(lib);
+    int orientation = fwide(stdout, 0);
+    wprintf(L"@Result %d\n#orientationAfter=%d\n", result ? 1 : 0, orientation);
+}
+
+// The quiet host's dialog with its stdout a pipe that nobody reads (its
+// reader has gone), reported on a descriptor of the test's own; the host
+// then ends by returning.
+void HostWithUnreadStdout()
+{
+    int report = dup(STDOUT_FILENO), ends[2];
+    if (pipe(ends) != 0)
+        _exit(4);
+    close(ends[0]);
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[1]);
+    Library lib = OpenLibrary();
+    bool result = QuietDialog(lib);
+    dprintf(report, "@Result %d\n", result ? 1 : 0);
+}
+
+// ---- A threaded player's own connection from the first instant --------------
+
+// Its own thread pumps its own connection (a round trip every quarter of
+// a millisecond, a BadWindow on every eighth) from before the first call
+// until the dialog has ended: a few of its errors arrive while the
+// toolkit opens its display.
+int pumpedErrors;
+volatile bool pumping;
+
+int CountHostXError(Display *, XErrorEvent *)
+{
+    __atomic_add_fetch(&pumpedErrors, 1, __ATOMIC_RELAXED);
+    return 0;
+}
+
+void *PumpHostConnection(void *)
+{
+    for (int round = 0; __atomic_load_n(&pumping, __ATOMIC_ACQUIRE); round++) {
+        if (round % 8 == 0)
+            XMapWindow(hostDisplay, (Window) 0x1fffffff);
+        XSync(hostDisplay, False);
+        usleep(250);
+    }
+    return nullptr;
+}
+
+void ThreadedPlayersFirstCall()
+{
+    XInitThreads();
+    hostDisplay = OpenHostConnection();
+    XSetErrorHandler(CountHostXError);
+    UseTypicalHost();
+    Library lib = OpenLibrary();
+    RegisterHost(lib);
+    pumping = true;
+    pthread_t pump;
+    pthread_create(&pump, nullptr, PumpHostConnection, nullptr);
+    while (__atomic_load_n(&pumpedErrors, __ATOMIC_RELAXED) == 0)
+        sched_yield();
+    RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
+    OpenDialog(lib);
+    int duringCall = __atomic_load_n(&pumpedErrors, __ATOMIC_RELAXED);
+    __atomic_store_n(&pumping, false, __ATOMIC_RELEASE);
+    pthread_join(pump, nullptr);
+    Fact("errorsReachedHost", duringCall > 1 ? "1" : "0");
+}
+
+// `runs` threaded players one after the other, each in a process of its
+// own, as each first call must be; counts those that ended with status 0.
+void ThreadedPlayers(int runs)
+{
+    int ended = 0;
+    std::string statuses;
+    for (int run = 0; run < runs; run++) {
+        fflush(stdout);
+        pid_t player = fork();
+        if (player == 0) {
+            ThreadedPlayersFirstCall();
+            exit(0);
+        }
+        int status = -1;
+        waitpid(player, &status, 0);
+        ended += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        statuses += (statuses.empty() ? "" : " ") +
+                    (WIFEXITED(status) ? std::to_string(WEXITSTATUS(status))
+                                       : "signal " + std::to_string(WTERMSIG(status)));
+    }
+    Fact("endedWell", std::to_string(ended));
+    Fact("statuses", statuses);
+}
+
 // ---- Few free descriptors ---------------------------------------------------
 
 rlim_t hostDescriptorLimit;
@@ -1014,6 +1257,114 @@ const std::vector<GuestRow> &Rows()
               ExpectExit(run, 0);
               EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
               EXPECT_EQ(run.Fact("startupId"), startupId);
+          } },
+        // What the host changes during the call, from a setter or from
+        // another thread, is the host's and stays.
+        { "a host thread ignores SIGPIPE while the dialog is open",
+          [] {
+              WhileDialogShown(IgnoreSigpipeWhileDialogShown);
+              Fact("sigpipe", SigpipeDisposition());
+              Fact("write", WriteToClosedPipe());
+          },
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+              EXPECT_EQ(run.Fact("sigpipe"), "ignored");
+              EXPECT_EQ(run.Fact("write"), "EPIPE");
+          } },
+        { "a setter installs a SIGPIPE handler",
+          SetterChanges([] { InstallHostSigpipe(true); },
+                        [] {
+                            Fact("sigpipe", SigpipeDisposition());
+                            raise(SIGPIPE);
+                            Fact("hostSigpipes", std::to_string(hostSigpipes));
+                        }),
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+              EXPECT_EQ(run.Fact("sigpipe"), "host");
+              EXPECT_EQ(run.Fact("hostSigpipes"), "1");
+          } },
+        { "a setter installs X handlers",
+          SetterChanges(InstallHostXHandlers,
+                        [] {
+                            ReportXHandlers();
+                            ProvokeBadWindowOnOwnConnection();
+                        }),
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+              EXPECT_EQ(run.Fact("hostXHandlers"), "1");
+              EXPECT_EQ(run.Fact("hostXError"), std::to_string(BadWindow));
+          } },
+        { "a setter calls setlocale",
+          SetterChanges([] { setlocale(LC_ALL, "de_DE.UTF-8"); },
+                        [] { ReportNumbers("after"); }),
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.Fact("afterLocale"), "de_DE.UTF-8");
+              EXPECT_EQ(run.Fact("afterNumber"), "1,5");
+          } },
+        { "a setter gives its thread a locale of its own",
+          SetterChanges([] { uselocale(newlocale(LC_ALL_MASK, "de_DE.UTF-8", (locale_t) 0)); },
+                        [] { ReportNumbers("after"); }),
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.Fact("afterLocale"), "C");
+              EXPECT_EQ(run.Fact("afterNumber"), "1,5");
+          } },
+        // Programs that the host starts during the call inherit its
+        // signals: a "yes | head" helper ends quietly of SIGPIPE.
+        { "a setter starts a program",
+          SetterChanges(StartHelperProgram, [] {}),
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.Fact("childBrokenPipe"), "0");
+              EXPECT_EQ(run.Fact("childSigpipeIgnored"), "0");
+              EXPECT_EQ(run.Fact("childSigpipeBlocked"), "0");
+          } },
+        { "a host thread starts a program while the dialog is open",
+          [] { WhileDialogShown(StartHelperWhileDialogShown); },
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+              EXPECT_EQ(run.Fact("childBrokenPipe"), "0");
+              EXPECT_EQ(run.Fact("childSigpipeIgnored"), "0");
+              EXPECT_EQ(run.Fact("childSigpipeBlocked"), "0");
+          } },
+        // The library's lines leave stdout's orientation as the host had
+        // it, and none waits in its buffer.
+        { "a host that has not used stdout writes wide after the call",
+          [] { WideHost(false); },
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+              EXPECT_EQ(run.Fact("orientationAfter"), "0");
+              EXPECT_EQ(run.output, PreloadedTypeLines());
+          } },
+        { "a host whose stdout is wide",
+          [] { WideHost(true); },
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+              EXPECT_EQ(run.Fact("orientationAfter"), "1");
+              EXPECT_EQ(run.output, PreloadedTypeLines());
+          } },
+        { "a quiet host whose stdout is a pipe that nobody reads",
+          [] { HostWithUnreadStdout(); },
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+          } },
+        // A threaded player's X errors from the first instant of the first
+        // call reach its own handler, and never end the process.
+        { "a threaded player pumps its own connection from the first instant, 12 first calls",
+          [] { ThreadedPlayers(12); },
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.Fact("endedWell"), "12") << run.Fact("statuses") << "\n" << run.errors;
+              EXPECT_EQ(run.CallsOf("Result"), Lines(12, "1"));
+              EXPECT_EQ(run.Fact("errorsReachedHost"), "1");
           } },
         // A cancel of the dialog's thread acts once the call has returned.
         { "a worker's dialog cancelled while it is open", WorkerCancelled(OnCancel::Nothing),

@@ -66,9 +66,11 @@ typedef struct {
  * thread that called LoadScreenSelectorWindow, nested inside that call, and
  * never before it or after it returns; each is a plain blocking call.
  *
- * Each runs in the host's own locale, a copy (uselocale) of the thread's
- * locale at the call, so that a callback reads and writes numbers as the
- * host does outside the call, while the dialog shows the person's language.
+ * Each runs in the thread's own locale as at the call (one that a callback
+ * gives its thread with uselocale stays the thread's), so that a callback
+ * reads and writes numbers as the host does outside the call, while the
+ * dialog shows the person's language; and with SIGPIPE as the host has it
+ * (see the guest's list below).
  * A C++ exception thrown by a callback ends the dialog there (no further
  * callback is called, no window is left) and is rethrown by
  * LoadScreenSelectorWindow itself once the dialog is gone, never through
@@ -192,7 +194,12 @@ typedef void (*SetupVelquinCallbacksFunc)(
  * of the twelve widget classes that it registers; a layout handler name
  * that the lookups miss prints "Couldn't find %s in main module; checking
  * child" and "Couldn't find %s in child module; giving up"; an activation
- * without a row prints "Invalid path!".  Plain lines, no prefix.
+ * without a row prints "Invalid path!".  Plain lines, no prefix, each
+ * written at once: through stdout where the host has made it byte or wide,
+ * and straight to descriptor 1 where it has no orientation yet, which it
+ * keeps; nothing of the library's is left in stdout's buffer when the call
+ * returns, and a line to a pipe that nobody reads is lost without a
+ * SIGPIPE.
  *
  * One dialog at a time: a call made while a dialog is being built or runs
  * (from inside a callback) is refused with "A dialog is already open;
@@ -208,12 +215,19 @@ typedef void (*SetupVelquinCallbacksFunc)(
  *
  * The library is a guest in the host's process, and gives back what the
  * process shares:
- *  - Locale: the process's locale is the person's during the call (from
- *    the environment, whether or not the host called
- *    gtk_disable_setlocale()); the host's (setlocale(LC_ALL, NULL), and the
- *    thread's) is back when the call returns, and before the host's exit
- *    handlers run when the process ends inside the call (Cancel, a
- *    callback's exit, a lost display).  The library's text domain,
+ *  - Locale: the dialog runs in the person's locale (from the
+ *    environment, whether or not the host called gtk_disable_setlocale())
+ *    as a locale of the calling thread alone; the process's locale stays
+ *    the host's for the whole call, for its other threads, its callbacks
+ *    and a setlocale of theirs.  One part of the toolkit reads the
+ *    process's: Pango's default language, which picks the forms of a
+ *    script's characters (Japanese or Chinese ones) and is taken once per
+ *    process, so the first call's toolkit start makes the process's
+ *    LC_CTYPE the person's for the instant that Pango reads it (numbers,
+ *    LC_NUMERIC, never change).  The thread's own locale is back when the
+ *    call returns, and before the host's exit handlers run when the
+ *    process ends inside the call (Cancel, a callback's exit, a lost
+ *    display).  The library's text domain,
  *    "screen-selector", is bound to its catalogs (share/locale of its
  *    prefix, or locale/ beside its file) only where one applies to the
  *    person's language, and is left bound; where none does, it stays where
@@ -225,16 +239,27 @@ typedef void (*SetupVelquinCallbacksFunc)(
  *    handler, and one on any other connection (the host's own, from any of
  *    its threads after XInitThreads) to the handler that the host had at
  *    the call; an I/O error gives the host its state back first, as the
- *    process then ends.  The one window this cannot cover is the toolkit's
- *    start in the first call: an error that arrives on another thread
- *    while GDK opens its display goes to GDK's handler.  The host's own
- *    handlers are back when the call returns, and before the process ends
- *    inside it.
- *  - SIGPIPE and the launch: SIGPIPE is ignored during the call, as the
- *    toolkit needs; its disposition (the whole sigaction) and
- *    DESKTOP_STARTUP_ID, which GDK takes out of the environment, are as
- *    the host had them when the call returns, and before the host's exit
- *    handlers run when the process ends inside the call.
+ *    process then ends.  While GDK opens its display in the first call,
+ *    and while it holds an error trap of its own (moments inside its
+ *    calls), an X error on any connection goes to GDK's handler, which for
+ *    the length of a call drops it instead of ending the process: the
+ *    host's handler misses an error of its own that arrives then, and GDK
+ *    may take it for one of its own connection (opening the display, it
+ *    then warns that the connection "appears to be untrusted").  The
+ *    host's own handlers are back when the call returns, and before the
+ *    process ends inside it, unless the host set others during the call,
+ *    which stay.
+ *  - SIGPIPE and the launch: SIGPIPE's disposition (the whole sigaction)
+ *    stays the host's during the call, and programs that the host starts
+ *    meanwhile inherit it: the toolkit's first start ignores it for the
+ *    process, and the library puts the host's back at once.  Instead the
+ *    calling thread blocks SIGPIPE while the dialog runs, so that a write
+ *    to a lost X connection is an error, not the end of the process, takes
+ *    what the dialog's writes left pending, and has it as the host had it
+ *    for each callback and when the call returns.  A disposition that the
+ *    host sets during the call stays.  DESKTOP_STARTUP_ID, which GDK takes
+ *    out of the environment when it opens its display, is put back at
+ *    once.
  *  - Cancellation: the calling thread's cancellation is disabled for the
  *    call, so a pthread_cancel meanwhile acts at the host's next
  *    cancellation point after the call has returned, with nothing of the

@@ -186,16 +186,24 @@ ReturnXHandlers(void)
  * What the toolkit's start changes for the whole process is put back at
  * once: the SIGPIPE ignore of its first start, which children would
  * inherit, and the launcher's startup id, which GDK takes out of the
- * environment when it opens its display.  Until the library's X error
- * routing is in place, the toolkit's trap keeps its handler from ending
- * the process on an error of a connection of the host's.
+ * environment when it opens its display.
+ *
+ * The toolkit's error handler ends the process on an error that it has
+ * not trapped, on whichever connection, and it is the process's handler
+ * while the toolkit opens its display and whenever the toolkit holds a
+ * trap of its own (gdk_error_trap_push installs it, the pop puts back the
+ * one before): an error of a host's thread then may reach it just as the
+ * trap goes.  A trap of the library's, held from before the toolkit's
+ * start until the call returns, keeps it from ending the process: for the
+ * length of the call an X error that reaches the toolkit's handler is
+ * dropped.
  * ------------------------------------------------------------------------ */
 
 #define STARTUP_ID "DESKTOP_STARTUP_ID"
 
 static struct sigaction sigpipeBeforeStart;
 static gchar *startupIdBeforeStart; /* the host's, or null for none */
-static gboolean trappedStart;       /* the toolkit's error trap pushed */
+static gboolean trapped;            /* the library's trap held */
 
 static gboolean
 IsIgnored(const struct sigaction *action)
@@ -207,9 +215,8 @@ IsIgnored(const struct sigaction *action)
  * characters (Japanese or Chinese ones among them) for every text that the
  * dialog shows, once for the process, from the process's LC_CTYPE: that is
  * the person's for the instant that Pango reads it.  The host's numbers
- * (LC_NUMERIC) never change. */
-/* Pango declares the call const: a volatile store keeps it from being
- * dropped. */
+ * (LC_NUMERIC) never change.  Pango declares the call const: a volatile
+ * store keeps it from being dropped. */
 static PangoLanguage *volatile personsLanguage;
 
 static void
@@ -231,16 +238,14 @@ PrepareToolkitStart(void)
 
     sigaction(SIGPIPE, NULL, &sigpipeBeforeStart);
     startupIdBeforeStart = g_strdup(getenv(STARTUP_ID));
-    trappedStart = gdk_display_get_default() == NULL;
-    if (!trappedStart)
-        return;
     /* The person's locale is the dialog thread's alone (UsePersonsLocale). */
-    if (!localeLeft) {
+    if (!localeLeft && !gdk_display_get_default()) {
         gtk_disable_setlocale();
         TakePersonsLanguage();
+        localeLeft = TRUE;
     }
-    localeLeft = TRUE;
     gdk_error_trap_push();
+    trapped = TRUE;
 }
 
 static void
@@ -257,6 +262,8 @@ ReturnSigpipeAndStartupId(void)
     startupIdBeforeStart = NULL;
 }
 
+/* The trap's push, and the toolkit's first start, put the toolkit's
+ * handler in place of the library's. */
 void
 FinishToolkitStart(gboolean started)
 {
@@ -265,10 +272,25 @@ FinishToolkitStart(gboolean started)
     ReturnSigpipeAndStartupId();
     if (started && !noted)
         NoteToolkitHandlers();
+    else
+        XSetErrorHandler(RouteXError);
     noted = noted || started;
-    if (trappedStart)
-        gdk_error_trap_pop();
-    trappedStart = FALSE;
+}
+
+/* The pop puts back the handler of its push, the library's: one that the
+ * host set meanwhile stays. */
+static void
+ReleaseTrap(void)
+{
+    XErrorHandler now;
+
+    if (!trapped)
+        return;
+    trapped = FALSE;
+    now = XSetErrorHandler(RouteXError);
+    gdk_error_trap_pop();
+    if (now != RouteXError)
+        XSetErrorHandler(now);
 }
 
 /* ------------------------------------------------------------------------
@@ -347,6 +369,8 @@ ReturnProcess(void)
 {
     if (!__atomic_exchange_n(&borrowed, FALSE, __ATOMIC_ACQ_REL))
         return;
+    if (pthread_equal(pthread_self(), callThread))
+        ReleaseTrap();
     ReturnXHandlers();
     ReturnThreadState();
 }

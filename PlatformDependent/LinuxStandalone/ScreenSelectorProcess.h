@@ -31,16 +31,17 @@ void ReturnStandardFiles(BorrowedFiles *files);
  * in the thread's own locale and SIGPIPE; before the toolkit starts. */
 void BorrowProcess(void);
 /* Around the toolkit's start (gtk_init_check), in every call: what it
- * changes for the process goes back at once, and in the first start an X
- * error meanwhile, on whichever connection, is taken by the toolkit's
- * trap instead of ending the process.  Once started, the toolkit's X
- * handlers serve its own connection. */
+ * changes for the process goes back at once, and from here until the call
+ * returns an X error that reaches the toolkit's handler (on whichever
+ * connection) is dropped by a trap instead of ending the process.  Once
+ * started, the toolkit's X handlers serve its own connection. */
 void PrepareToolkitStart(void);
 void FinishToolkitStart(gboolean started);
-/* The X handlers, where the library's are still in place, and the calling
- * thread's locale and signal mask as the host had them (its callbacks
- * included); also before the process ends inside the call (Cancel, a
- * callback's exit, a lost display), from whichever thread ends it. */
+/* The trap let go, the X handlers back where the library's are still in
+ * place, and the calling thread's locale and signal mask as the host had
+ * them (its callbacks included); also before the process ends inside the
+ * call (Cancel, a callback's exit, a lost display), from whichever thread
+ * ends it. */
 void ReturnProcess(void);
 
 #endif /* SCREEN_SELECTOR_PROCESS_H */
