@@ -76,15 +76,20 @@ void InstallHostXHandlers()
     XSetIOErrorHandler(HostXIOError);
 }
 
-// Whether the host's handlers are the ones in place, leaving in place
-// whatever is.
-void ReportXHandlers()
+// Whether the host's handlers are the ones in place ("1"), leaving in
+// place whatever is.
+std::string HostsXHandlersInPlace()
 {
     XErrorHandler error = XSetErrorHandler(nullptr);
     XIOErrorHandler io = XSetIOErrorHandler(nullptr);
     XSetErrorHandler(error);
     XSetIOErrorHandler(io);
-    Fact("hostXHandlers", error == HostXError && io == HostXIOError ? "1" : "0");
+    return error == HostXError && io == HostXIOError ? "1" : "0";
+}
+
+void ReportXHandlers()
+{
+    Fact("hostXHandlers", HostsXHandlersInPlace());
     fflush(stdout);
 }
 
@@ -1023,6 +1028,27 @@ const std::vector<GuestRow> &Rows()
               EXPECT_EQ(run.CallsOf("Result"), Lines({ "1", "1" }));
               EXPECT_EQ(run.Fact("hostXHandlers"), "1");
               EXPECT_EQ(run.Fact("hostXError"), std::to_string(BadWindow));
+          } },
+        { "the host's X handlers after a call without a display, then one with",
+          [] {
+              UseTypicalHost();
+              InstallHostXHandlers();
+              Library lib = OpenLibrary();
+              RegisterHost(lib);
+              std::string display = getenv("DISPLAY");
+              unsetenv("DISPLAY");
+              OpenDialog(lib);
+              Fact("handlersWithoutDisplay", HostsXHandlersInPlace());
+              setenv("DISPLAY", display.c_str(), 1);
+              ShowDialogThenOK(lib, 0, {});
+              ReportXHandlers();
+          },
+          [](const Transcript &run) {
+              ExpectExit(run, 0);
+              EXPECT_EQ(run.CallsOf("Result"), Lines({ "0", "1" }));
+              EXPECT_EQ(run.output, ThenPreloaded("Error initializing Gtk+"));
+              EXPECT_EQ(run.Fact("handlersWithoutDisplay"), "1");
+              EXPECT_EQ(run.Fact("hostXHandlers"), "1");
           } },
         // GTK+ 3 in the process: refused before either toolkit is touched.
         { "GTK+ 3 linked by the host", OtherToolkitHost("linked"),

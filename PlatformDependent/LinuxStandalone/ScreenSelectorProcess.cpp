@@ -262,18 +262,20 @@ ReturnSigpipeAndStartupId(void)
     startupIdBeforeStart = NULL;
 }
 
-/* The trap's push, and the toolkit's first start, put the toolkit's
- * handler in place of the library's. */
+/* The trap's push, and the toolkit's first start (also one that finds no
+ * display), put the toolkit's handlers in place of the library's. */
 void
 FinishToolkitStart(gboolean started)
 {
     static gboolean noted;
 
     ReturnSigpipeAndStartupId();
-    if (started && !noted)
+    if (started && !noted) {
         NoteToolkitHandlers();
-    else
+    } else {
         XSetErrorHandler(RouteXError);
+        XSetIOErrorHandler(RouteXIOError);
+    }
     noted = noted || started;
 }
 
@@ -309,16 +311,13 @@ static pthread_t callThread;   /* the thread of the call */
 static locale_t personsLocale; /* the dialog's, or null where there is none */
 static gboolean blockedSigpipe;
 
-static void
+/* The thread's locale, the host's, in return. */
+static locale_t
 UsePersonsLocale(void)
 {
-    locale_t hostLocale;
-
     callThread = pthread_self();
     personsLocale = newlocale(LC_ALL_MASK, "", (locale_t) 0);
-    hostLocale = uselocale(personsLocale);
-    blockedSigpipe = BlockSigpipe();
-    UseHostThreadState(hostLocale, blockedSigpipe);
+    return uselocale(personsLocale);
 }
 
 /* As the host's callbacks left it; only on the thread of the call: another
@@ -354,10 +353,13 @@ void
 BorrowProcess(void)
 {
     static gboolean exitHandlerAdded;
+    locale_t hostLocale;
 
     if (!exitHandlerAdded)
         exitHandlerAdded = atexit(ReturnProcessAtExit) == 0;
-    UsePersonsLocale();
+    hostLocale = UsePersonsLocale();
+    blockedSigpipe = BlockSigpipe();
+    UseHostThreadState(hostLocale, blockedSigpipe);
     RouteXErrors();
     STORE(borrowed, TRUE);
 }
