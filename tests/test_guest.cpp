@@ -661,7 +661,8 @@ void WhileDialogShown(void *(*thread)(void *))
 // whether it inherited SIGPIPE ignored or blocked.
 void StartHelperProgram()
 {
-    FILE *child = popen("(yes | head -n 1 >/dev/null) 2>&1; grep -E '^Sig(Ign|Blk)' /proc/self/status",
+    FILE *child = popen("(yes | head -n 1 >/dev/null) 2>&1; "
+                        "grep -E '^Sig(Ign|Blk)' /proc/self/status",
                         "r");
     std::string text;
     char buffer[256];
