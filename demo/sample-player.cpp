@@ -208,11 +208,11 @@ AskForBinding(const char *axis, gboolean secondary)
 }
 
 /* ------------------------------------------------------------------------
- * Once the dialog is up: the --page tab, the --screenshot picture
+ * Once the dialog is up: the --tab, the --screenshot picture
  * ------------------------------------------------------------------------ */
 
 static const char *screenshotPath;
-static const char *pageName;
+static const char *tabName;
 static gboolean screenshotFailed;
 
 /* The first widget under `widget` (itself included) with the buildable
@@ -247,12 +247,12 @@ FindWidget(GtkWidget *root, const char *name, GType type)
     return search.found;
 }
 
-/* Shows the tab that `pageName` names, found by the list it holds (the
+/* Shows the tab that `tabName` names, found by the list it holds (the
  * tab's label is in the person's language). */
 static gboolean
-ShowPage(GtkWindow *dialog)
+ShowTab(GtkWindow *dialog)
 {
-    const char *list = g_ascii_strcasecmp(pageName, "input") == 0 ? "inputList"
+    const char *list = g_ascii_strcasecmp(tabName, "input") == 0 ? "inputList"
                                                                    : "resolutionList";
     GtkWidget *notebook = FindWidget(GTK_WIDGET(dialog), NULL, GTK_TYPE_NOTEBOOK);
     gint pages = notebook ? gtk_notebook_get_n_pages(GTK_NOTEBOOK(notebook)) : 0;
@@ -265,7 +265,7 @@ ShowPage(GtkWindow *dialog)
             return TRUE;
         }
     }
-    fprintf(stderr, "%s: the dialog has no \"%s\" tab\n", PROGRAM, pageName);
+    fprintf(stderr, "%s: the dialog has no \"%s\" tab\n", PROGRAM, tabName);
     return FALSE;
 }
 
@@ -321,7 +321,7 @@ WatchForDialog(gpointer)
 
     if (!dialog || !gtk_widget_get_mapped(GTK_WIDGET(dialog)))
         return TRUE;
-    if (pageName && !ShowPage(dialog))
+    if (tabName && !ShowTab(dialog))
         screenshotFailed = TRUE;
     if (screenshotPath)
         TakeScreenshot(dialog);
@@ -460,8 +460,8 @@ ParseCommandLine(int *argc, char ***argv)
         { "screenshot", 0, 0, G_OPTION_ARG_FILENAME, &screenshotPath,
           "Save a picture of the dialog to FILE (a .png), then press OK; the "
           "settings file is not written", "FILE" },
-        { "page", 0, 0, G_OPTION_ARG_STRING, &pageName,
-          "Open the dialog on the tab PAGE: graphics or input", "PAGE" },
+        { "tab", 0, 0, G_OPTION_ARG_STRING, &tabName,
+          "Open the dialog on the tab TAB: graphics or input", "TAB" },
         { "version", 0, 0, G_OPTION_ARG_NONE, &showVersion,
           "Print the version and stop", NULL },
         { NULL, 0, 0, G_OPTION_ARG_NONE, NULL, NULL, NULL },
@@ -488,10 +488,10 @@ ParseCommandLine(int *argc, char ***argv)
     if (screenshotPath && !IsPngName(screenshotPath))
         return UsageError(invokedAs, "--screenshot saves PNG pictures only: \"%s\" "
                           "does not end in .png", screenshotPath);
-    if (pageName && g_ascii_strcasecmp(pageName, "graphics") != 0 &&
-        g_ascii_strcasecmp(pageName, "input") != 0)
-        return UsageError(invokedAs, "--page takes graphics or input, not \"%s\"",
-                          pageName);
+    if (tabName && g_ascii_strcasecmp(tabName, "graphics") != 0 &&
+        g_ascii_strcasecmp(tabName, "input") != 0)
+        return UsageError(invokedAs, "--tab takes graphics or input, not \"%s\"",
+                          tabName);
     return 0;
 }
 
@@ -523,7 +523,7 @@ main(int argc, char **argv)
     setupCallbacks(GetAxisDescription, ConfigureAxis, GetResolutions,
                    GetSelectedResolution, SetSelectedResolution, GetQualityLevels,
                    GetSelectedQualityLevel, SetSelectedQualityLevel);
-    if (screenshotPath || pageName)
+    if (screenshotPath || tabName)
         g_timeout_add(100, WatchForDialog, NULL);
 
     /* Cancel and closing the window end the process inside this call. */

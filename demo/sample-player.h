@@ -2,7 +2,7 @@
  * The sample player's internal header, between its two files:
  *
  *   sample-player.cpp    the host callbacks, the rebinding window, the
- *                        --page and --screenshot modes, loading the library,
+ *                        --tab and --screenshot modes, loading the library,
  *                        the command line and main;
  *   player-settings.cpp  the settings: the key file (parsing, checking, the
  *                        built-in default, messages with line numbers), a

@@ -591,7 +591,7 @@ const std::vector<UseCase> kCommandCases = {
       {}, { "Unknown option --bogus", "--help\" for more" } },
     { "--version", "", { "--version" }, nullptr, 0, { "sample-player 1.0.0\n" } },
     { "--help in the person's locale", "", { "--help" }, nullptr, 0,
-      { "[OPTION\u2026]", "--page" }, {}, {}, false, {}, {}, { "LC_ALL=C.UTF-8" } },
+      { "[OPTION\u2026]", "--tab" }, {}, {}, false, {}, {}, { "LC_ALL=C.UTF-8" } },
     { "GTK's options are there", "", { "--help-all" }, nullptr, 0,
       { "--display=DISPLAY" } },
     { "--display opens the dialog there", "",
@@ -607,8 +607,8 @@ const std::vector<UseCase> kCommandCases = {
       [](const std::string &dir, const PlayerRun &) {
           EXPECT_FALSE(Exists(dir + "/dialog.jpg"));
       } },
-    { "--page takes only the dialog's tabs", "", { "--page", "audio" }, nullptr, 2,
-      {}, { "--page takes graphics or input" } },
+    { "--tab takes only the dialog's tabs", "", { "--tab", "audio" }, nullptr, 2,
+      {}, { "--tab takes graphics or input" } },
     { "without a display, a hint that works as printed", "", {}, nullptr, 1,
       {}, { "there is no display", "xvfb-run -a /" }, {}, false, {},
       [](const std::string &dir, const PlayerRun &run) {
@@ -661,14 +661,14 @@ TEST_P(Screenshot, ShowsTheChosenTab)
     std::map<std::string, std::string> pictures;
     for (const char *page : { "graphics", "input" }) {
         std::string path = dir + "/" + page + ".png";
-        PlayerRun run = RunPlayer({ "--screenshot", path, "--page", page }, {}, c.env);
+        PlayerRun run = RunPlayer({ "--screenshot", path, "--tab", page }, {}, c.env);
         ASSERT_EQ(run.status, 0) << run.err;
         pictures[page] = ReadFile(path);
         ASSERT_FALSE(pictures[page].empty()) << page;
     }
     EXPECT_NE(pictures["graphics"], pictures["input"]);
     PlayerRun again =
-        RunPlayer({ "--screenshot", dir + "/again.png", "--page", "input" }, {}, c.env);
+        RunPlayer({ "--screenshot", dir + "/again.png", "--tab", "input" }, {}, c.env);
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(ReadFile(dir + "/again.png"), pictures["input"]);
 }
