@@ -63,7 +63,7 @@ void FinishListFill(ListFill *fill);
 void FitColumnsToRow(GtkTreeView *view, const char *const texts[], int columns);
 
 /* Marks the host's current value: selected and scrolled into view, but
- * without a cursor, so that OK can tell whether the user picked a row. */
+ * without a cursor, so that OK can tell whether the person picked a row. */
 void HighlightRow(GtkTreeView *view, GtkListStore *store, GtkTreeIter *row);
 /* From now on, a row that becomes selected gets the cursor too, whoever
  * selected it (the person, an assistive technology, any program), and a

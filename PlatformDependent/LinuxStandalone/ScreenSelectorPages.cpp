@@ -2,7 +2,7 @@
  * ScreenSelectorPages.cpp: the dialog's three pages, in the order that
  * they are set up: the input list, then the resolution and quality lists
  * of the "Graphics" tab.  Each fills its list from the host, marks the
- * host's current value, and hands the user's choice back on OK.
+ * host's current value, and hands the person's choice back on OK.
  */
 #include "ScreenSelectorPages.h"
 
@@ -336,7 +336,7 @@ SetupResolutions(const DialogPage *page)
     LoadResolutionList(page);
 }
 
-/* The cursor is the user's choice (a row selected once the dialog is up
+/* The cursor is the person's choice (a row selected once the dialog is up
  * brings it along); without one the highlighted (or first) resolution goes
  * back, which is also how a change of the box alone reaches the host. */
 static void
@@ -399,7 +399,7 @@ SetupQualityLevels(const DialogPage *page)
     LoadQualityList(page);
 }
 
-/* No cursor means the user left the host's level alone, and chose no row
+/* No cursor means the person left the host's level alone, and chose no row
  * through the selection either: no call. */
 static void
 SaveQuality(const DialogPage *page)
