@@ -7,13 +7,13 @@
 #include "ScreenSelectorOutput.h"
 
 #include <pthread.h>
+#include <setjmp.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <exception>
-#include <new>
+#include <unwind.h>
 
 /* ------------------------------------------------------------------------
  * The callback slots
@@ -33,17 +33,13 @@ static struct {
 static locale_t hostLocale;     /* the calling thread's, while a dialog runs */
 static gboolean unblockSigpipe; /* SIGPIPE unblocked for the callbacks */
 
-/* Thrown by a callback and not yet rethrown, as a std::exception_ptr; the
- * thread's own, since a thread that is refused a dialog must not take
- * another's. */
-static __thread gboolean hostException;
-static __thread unsigned char keptException[sizeof(std::exception_ptr)]
-    __attribute__((aligned(__alignof__(std::exception_ptr))));
-
-/* std::exception_ptr's destructor as libstdc++ has exported it since GCC
- * 4.4: newer headers inline it into a call that only libstdc++ 11 has, and
- * the library must load where the C++ library is older. */
-extern "C" void _ZNSt15__exception_ptr13exception_ptrD1Ev(void *exception);
+/* What a callback threw and the host has not had back yet: a C++
+ * exception is kept whole, to be raised again; of another language's only
+ * the kind is kept (below).  The thread's own, since a thread that is
+ * refused a dialog must not take another's. */
+static __thread gboolean hostThrew;
+static __thread struct _Unwind_Exception *keptException;
+static __thread _Unwind_Exception_Class droppedKind;
 
 /* The registration takes the slots in the table's order. */
 #define COMMA ,
@@ -90,59 +86,89 @@ StopHostThreadState(void)
 gboolean
 HostCallFailed(void)
 {
-    return hostException;
+    return hostThrew;
 }
 
-/* std::rethrow_exception takes its exception_ptr the way the C++ ABI
- * passes every such object, by the address of the caller's copy, which the
- * caller destroys once it is done: here, once the exception has left. */
+/* An exception's kind is eight characters, the first in the top byte:
+ * "GNUCC++" and "CLNGC++" for libstdc++'s and libc++'s exceptions (then 0,
+ * or 1 for one that std::rethrow_exception raised), "LUAJIT2" for a LuaJIT
+ * error. */
+static void
+NameExceptionKind(_Unwind_Exception_Class kind, char name[9])
+{
+    int length = 0;
+
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        char c = (char) (kind >> shift);
+        if (c > ' ' && c < 127)
+            name[length++] = c;
+    }
+    name[length] = '\0';
+}
+
+static gboolean
+IsCxxException(_Unwind_Exception_Class kind)
+{
+    return kind >> 8 == 0x474e5543432b2bULL    /* GNUCC++ */
+           || kind >> 8 == 0x434c4e47432b2bULL; /* CLNGC++ */
+}
+
+/* A C++ exception holds all of itself and can be raised again once the
+ * dialog is gone.  Another language's error may keep its value in that
+ * language's own state (LuaJIT's on its stack, which the callbacks that
+ * still return change), so raised later it could hand back something
+ * else: it is freed at once, by the runtime that made it.  The first
+ * exception is what the host gets back; a later one can come only from a
+ * callback that was already running (one with a main loop of its own) and
+ * is freed. */
+static void
+KeepHostException(struct _Unwind_Exception *exception)
+{
+    if (!hostThrew && IsCxxException(exception->exception_class)) {
+        keptException = exception;
+    } else {
+        if (!hostThrew)
+            droppedKind = exception->exception_class;
+        _Unwind_DeleteException(exception);
+    }
+    hostThrew = TRUE;
+}
+
+/* Raised again from the entry point, a C++ exception unwinds into the
+ * host's frames as if from the callback.  The unwinder returns only when
+ * nothing there takes it; then the runtime that made it frees it. */
 void
 RethrowHostException(void)
 {
-    void (*rethrow)(void *) = reinterpret_cast<void (*)(void *)>(
-        reinterpret_cast<void (*)(void)>(&std::rethrow_exception));
+    struct _Unwind_Exception *exception = keptException;
+    char name[9];
 
-    if (!hostException)
+    if (!hostThrew)
         return;
-    hostException = FALSE;
-    try {
-        rethrow(keptException);
-    } catch (...) {
-        _ZNSt15__exception_ptr13exception_ptrD1Ev(keptException);
-        throw;
+    hostThrew = FALSE;
+    keptException = NULL;
+    if (exception) {
+        _Unwind_RaiseException(exception);
+        NameExceptionKind(exception->exception_class, name);
+        PrintLine("A host callback threw a C++ exception (%s) that nothing in the host "
+                  "catches; the dialog ended and the call returns false", name);
+        _Unwind_DeleteException(exception);
+    } else {
+        NameExceptionKind(droppedKind, name);
+        PrintLine("A host callback raised an error of another language than C++ (%s), which "
+                  "cannot be handed back; the dialog ended and the call returns false",
+                  name[0] ? name : "of no named kind");
     }
 }
 
-/* The first one is what the host gets back; a later one can come only
- * from a callback that was already running (one with a main loop of its
- * own) and is dropped.  FALSE for what is caught but no C++ exception:
- * the unwinding of a thread that a callback ended (pthread_exit, or a
- * cancel that it acted on), which has no exception_ptr. */
-static gboolean
-KeepHostException(void)
-{
-    unsigned char later[sizeof(std::exception_ptr)]
-        __attribute__((aligned(__alignof__(std::exception_ptr))));
-    std::exception_ptr *caught =
-        new (hostException ? later : keptException) std::exception_ptr(std::current_exception());
-
-    if (!*caught)
-        return FALSE;
-    if (hostException)
-        _ZNSt15__exception_ptr13exception_ptrD1Ev(later);
-    hostException = TRUE;
-    return TRUE;
-}
-
 /* A slot that may be called: none once a callback has thrown. */
-#define LIVE_SLOT(slot) (hostException ? NULL : LOAD_SLOT(slot))
+#define LIVE_SLOT(slot) (hostThrew ? NULL : LOAD_SLOT(slot))
 
 /* A callback that ends its thread (pthread_exit, or a cancel that it
  * enabled and acted on) would unwind the thread through the toolkit's
  * frames, and leave its signal emissions and main loop on a stack that is
- * gone; nor can the unwinding be stopped (a catch that does not rethrow
- * aborts).  The process ends instead, as on a lost display, its exit
- * handlers run. */
+ * gone; nor can the unwinding be stopped for good.  The process ends
+ * instead, as on a lost display, its exit handlers run. */
 static void G_GNUC_NORETURN
 EndUnwoundCall(void)
 {
@@ -152,6 +178,71 @@ EndUnwoundCall(void)
     PrintLine("A host callback ended its thread (pthread_exit, or a cancel acted on), which the "
               "dialog cannot survive; the process ends");
     exit(1);
+}
+
+/* ---- Where what a callback throws stops ------------------------------------
+ *
+ * The function that calls into the host has StopUnwinding as its
+ * personality, so that an unwinding that a callback starts stops there,
+ * never in the toolkit's frames.  It calls no C++ runtime, since the
+ * host's may be libc++ or linked into the player, or the unwinding another
+ * language's, and the library's own would mix with it.  Nor does it have
+ * the unwinder resume the frame, which would set the registers as the
+ * frames in between describe them (LuaJIT's i386 callbacks describe them
+ * wrongly): by then the unwinder has run those frames' cleanups, and
+ * StopUnwinding jumps back to the call's start, CallContained, with what
+ * came in `landed`.  A thread's exit (pthread_exit, a cancel) is a forced
+ * unwinding, which stops nowhere but comes here too. */
+static __thread sigjmp_buf *boundary; /* the innermost call into the host */
+static __thread struct _Unwind_Exception *landed;
+static __thread gboolean landedThreadExit;
+
+extern "C" _Unwind_Reason_Code StopUnwinding(int version, _Unwind_Action actions,
+                                             _Unwind_Exception_Class kind,
+                                             struct _Unwind_Exception *exception,
+                                             struct _Unwind_Context *context)
+    __asm__("selector_stop_unwinding") __attribute__((visibility("hidden"), used));
+
+_Unwind_Reason_Code
+StopUnwinding(int version, _Unwind_Action actions, _Unwind_Exception_Class,
+              struct _Unwind_Exception *exception, struct _Unwind_Context *)
+{
+    if (version != 1)
+        return _URC_FATAL_PHASE1_ERROR;
+    if (actions & _UA_SEARCH_PHASE)
+        return _URC_HANDLER_FOUND;
+    landed = exception;
+    landedThreadExit = (actions & _UA_FORCE_UNWIND) != 0;
+    siglongjmp(*boundary, 1);
+}
+
+/* Both in the function that makes the call into the host: the first gives
+ * it the personality, the second keeps the call from becoming a jump, which
+ * would leave the function's frame before the host runs. */
+#define STOP_UNWINDING_HERE() __asm__(".cfi_personality 0x1b, selector_stop_unwinding")
+#define NO_TAIL_CALL() __asm__ volatile("")
+
+/* TRUE if body(data) returned. */
+static gboolean
+CallContained(void (*body)(void *), void *data)
+{
+    sigjmp_buf here;
+    sigjmp_buf *outer = boundary;
+    struct _Unwind_Exception *exception;
+
+    if (sigsetjmp(here, 0) == 0) {
+        boundary = &here;
+        body(data);
+        boundary = outer;
+        return TRUE;
+    }
+    boundary = outer;
+    exception = landed;
+    landed = NULL;
+    if (landedThreadExit)
+        EndUnwoundCall();
+    KeepHostException(exception);
+    return FALSE;
 }
 
 /* Runs `call` in the host's locale and SIGPIPE (blocked again after it
@@ -165,13 +256,13 @@ EndUnwoundCall(void)
         locale_t dialogLocale_ = hostLocale ? uselocale(hostLocale) : (locale_t) 0; \
         gboolean sigpipe_ = unblockSigpipe && UnblockSigpipe();                    \
         int cancelState_;                                                          \
-        try {                                                                      \
+        auto call_ = [&] {                                                         \
+            STOP_UNWINDING_HERE();                                                 \
             call;                                                                  \
-        } catch (...) {                                                            \
-            if (!KeepHostException())                                              \
-                EndUnwoundCall();                                                  \
+            NO_TAIL_CALL();                                                        \
+        };                                                                         \
+        if (!CallContained([](void *c) { (*static_cast<decltype(call_) *>(c))(); }, &call_)) \
             failed;                                                                \
-        }                                                                          \
         pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState_);             \
         if (sigpipe_)                                                              \
             BlockSigpipe();                                                        \
