@@ -1,0 +1,21 @@
+#!/bin/sh
+# Unpacks Debian's i386 libc++ (with libc++abi and LLVM's libunwind, which
+# it uses) into DIR, for the libc++ player of the 32-bit tests.  The i386
+# packages cannot be installed beside the amd64 ones (both own files in
+# /usr/lib/llvm-14/lib), so apt only downloads them; the machine needs the
+# i386 architecture in its package lists (scripts/install-deps.sh).
+#   unpack-libcxx.sh DIR
+set -eu
+dir=$1
+rm -rf "$dir"
+mkdir -p "$dir/packages"
+cd "$dir/packages"
+# As root, apt would download as its own user, who cannot write here.
+sandbox=""
+[ "$(id -u)" -ne 0 ] || sandbox="-o APT::Sandbox::User=root"
+# shellcheck disable=SC2086  # the option is words
+apt-get download -q $sandbox libc++1-14:i386 libc++abi1-14:i386 libc++-14-dev:i386 \
+    libc++abi-14-dev:i386 libunwind-14:i386 libunwind-14-dev:i386
+for package in *.deb; do
+    dpkg-deb -x "$package" "$dir"
+done
