@@ -8,9 +8,12 @@
 #     screenshot  what scripts/screenshot.sh needs: the same and a private
 #                 X server
 #     all         (the default) also the 64-bit build, the tests (with the
-#                 accessibility stack, a screen reader and its speech, and
-#                 the window managers that the small-screen tests run),
-#                 the packages and the benchmarks
+#                 accessibility stack, a screen reader and its speech, the
+#                 window managers that the small-screen tests run, and the
+#                 players of other runtimes: clang++ with libc++, LuaJIT,
+#                 SDL2), the packages and the benchmarks
+# The 32-bit libc++ player's libc++ cannot be installed beside the 64-bit
+# one: the i386 build downloads it with apt (tests/unpack-libcxx.sh).
 set -eu
 
 demo="cmake make pkg-config g++ g++-multilib libgtk2.0-dev:i386 gettext"
@@ -25,7 +28,9 @@ case "${1:-all}" in
   libgtk-3-dev libgtk-3-dev:i386
   dbus-daemon at-spi2-core libatk-adaptor:i386 python3-pyatspi
   orca speech-dispatcher libao4
-  xfwm4 fluxbox icewm meson ninja-build" ;;
+  xfwm4 fluxbox icewm meson ninja-build
+  clang libc++-14-dev libc++abi-14-dev luajit:i386 libluajit-5.1-2
+  libsdl2-dev libsdl2-dev:i386 libxtst-dev libxtst-dev:i386" ;;
     *) echo "usage: $0 [demo|screenshot|all]" >&2; exit 2 ;;
 esac
 

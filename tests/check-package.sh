@@ -6,8 +6,8 @@
 # library in its private directory and a catalog for each language of
 # po/LINGUAS; the copyright file from LICENSE and the changelog from NEWS;
 # the library's word size; the pkg-config prefix; and Depends from
-# dpkg-shlibdeps that asks for no C library newer than FLOOR and for each
-# NAME at least VERSION.
+# dpkg-shlibdeps that asks for no C library newer than FLOOR, for no C++
+# runtime, and for each NAME at least VERSION.
 set -eu
 build=$(cd "$1" && pwd) source=$2 arch=$3 multiarch=$4 floor=$5
 shift 5
@@ -93,6 +93,9 @@ echo "  Depends: $depends"
 for package in libc6 libglib2.0-0 libgtk2.0-0; do
     echo "$depends" | grep -Eq "(^|, )$package( |,|$)" || Fail "Depends has no $package"
 done
+# No C++ runtime: the player may bring its own, or none.
+! echo "$depends" | grep -Eq "(^|, )(libstdc\+\+6|libc\+\+1[-0-9]*|libc\+\+abi1[-0-9]*)( |,|$)" ||
+    Fail "Depends asks for a C++ runtime: $depends"
 libc=$(echo "$depends" | sed -n 's/.*libc6 (>= \([0-9.]*\)).*/\1/p')
 [ -n "$libc" ] || Fail "Depends gives no lowest libc6 version"
 [ "$(printf '%s\n%s\n' "$floor" "$libc" | sort -V | tail -n 1)" = "$floor" ] ||

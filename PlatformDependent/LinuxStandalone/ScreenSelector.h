@@ -74,7 +74,12 @@ typedef struct {
  * A C++ exception thrown by a callback ends the dialog there (no further
  * callback is called, no window is left) and is rethrown by
  * LoadScreenSelectorWindow itself once the dialog is gone, never through
- * the toolkit's frames; the library can be called again.  Each runs with
+ * the toolkit's frames; the library can be called again.  So with any C++
+ * runtime (libstdc++ or libc++, shared or linked into the player); one that
+ * nothing in the host catches makes the call return false with a line.  An
+ * error of another language (a LuaJIT error()) ends the dialog the same
+ * way, but cannot outlast it: the call returns false with a line that
+ * names it.  Each runs with
  * the thread's cancellation disabled, and has it disabled again when it
  * returns if it enabled it; a callback that ends its thread (pthread_exit,
  * or a cancel that it enabled and acted on) ends the process with exit(1)
