@@ -3,13 +3,18 @@
 // player (runtime_host.cpp), whose callbacks throw; a LuaJIT player whose
 // Lua callback raises an error under pcall (runtime_host.lua); and an SDL2
 // engine that keeps its audio, keys, SIGINT and X errors around the dialog
-// (engine_host.cpp).  Each is a program of its own, run as a child.
+// (engine_host.cpp).  Each is a program of its own, run as a child.  And
+// exceptions between nested callbacks, where each call into the host
+// stops what it throws on its own.
 #include "rig.h"
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
+
+#include <stdexcept>
 
 #if !defined(RUNTIME_HOST) || !defined(STATIC_RUNTIME_HOST) || !defined(LIBCXX_RUNTIME_HOST) || \
     !defined(LUAJIT_COMMAND) || !defined(LUAJIT_SCRIPT) || !defined(ENGINE_HOST)
@@ -175,5 +180,107 @@ TEST(Engine, AnSdlEngineKeepsItsAudioKeysSigintAndXErrorsAroundTheDialog)
     EXPECT_EQ(run.Fact("quit"), "1");
     EXPECT_EQ(run.Fact("engineXErrors"), "1");
 }
+
+// ---- Exceptions between nested callbacks -------------------------------------
+
+struct NestedRow {
+    const char *what;
+    bool innerThrows, outerThrows;
+    const char *caught;
+};
+
+const NestedRow kNestedRows[] = {
+    { "the inner callback throws", true, false, "inner" },
+    { "both throw, the inner first", true, true, "inner" },
+    { "the outer callback throws after the inner returned", false, true, "outer" },
+};
+
+const NestedRow *nested;
+GtkWidget *rebindWindow;
+bool reloading;
+
+// The outer callback: the axis text getter that reloads row 0 after its
+// rebinding runs a loop of its own (a window that gtk_main waits on), in
+// which row 1 is activated: the inner callback, ConfigureAxis, is called
+// inside it.
+void DescribeAxis(int32_t index, char *name, char *primary, char *secondary)
+{
+    if (reloading) {
+        reloading = false;
+        rebindWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        g_signal_connect(rebindWindow, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+        gtk_widget_show(rebindWindow);
+        gtk_main();
+        Fact("outerReturned", "1");
+        if (nested->outerThrows)
+            throw std::runtime_error("outer");
+    }
+    name[0] = primary[0] = secondary[0] = '\0';
+    if (index < (int32_t) host.axes.size()) {
+        snprintf(name, VELQUIN_AXIS_TEXT_SIZE, "%s", host.axes[index].name.c_str());
+        snprintf(primary, VELQUIN_AXIS_TEXT_SIZE, "%s", host.axes[index].primary.c_str());
+    }
+}
+
+VelquinBool ConfigureAxis(int32_t index, VelquinBool)
+{
+    if (index == 0) {
+        reloading = true;
+        return 1;
+    }
+    if (nested->innerThrows)
+        throw std::runtime_error("inner");
+    return 0;
+}
+
+void ActivateLater(int row)
+{
+    g_idle_add(
+        [](gpointer row) -> gboolean {
+            ActivateRow("inputList", GPOINTER_TO_INT(row), 0);
+            return FALSE;
+        },
+        GINT_TO_POINTER(row));
+}
+
+class NestedCallbacks : public ::testing::TestWithParam<NestedRow> {};
+
+// Each call into the host stops what its callback throws, also while an
+// outer callback runs: the outer one goes on after the inner one threw,
+// the host gets the first exception, and a later one is dropped.
+TEST_P(NestedCallbacks, TheHostGetsTheFirstException)
+{
+    nested = &GetParam();
+    Transcript run = RunChild([] {
+        UseTypicalHost();
+        host.describeAxis = DescribeAxis;
+        host.configureAxis = ConfigureAxis;
+        Library lib = OpenLibrary();
+        RegisterHost(lib);
+        RunScript({ WaitForDialog(), Do([] { ActivateLater(0); }),
+                    [] { return rebindWindow && gtk_widget_get_mapped(rebindWindow); },
+                    Do([] { ActivateLater(1); }), Pause(5),
+                    Do([] { gtk_widget_destroy(rebindWindow); }), Forever },
+                  10);
+        try {
+            OpenDialog(lib);
+            Fact("caught", "nothing");
+        } catch (const std::runtime_error &error) {
+            Fact("caught", error.what());
+        }
+        Fact("windowGone", XWindowExists(DialogXid()) ? "no" : "yes");
+    });
+    ASSERT_TRUE(run.exited) << "signal " << run.status << "\n" << run.errors;
+    EXPECT_EQ(run.status, 0) << run.Fact("timeout") << "\n" << run.errors;
+    EXPECT_EQ(run.output, PreloadedTypeLines());
+    EXPECT_EQ(run.errors.find("CRITICAL"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.Fact("outerReturned"), "1");
+    EXPECT_EQ(run.Fact("caught"), GetParam().caught);
+    EXPECT_EQ(run.Fact("windowGone"), "yes");
+    EXPECT_EQ(run.CallsOf("ConfigureAxis"), (Lines{ "0 0", "1 0" }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundary, NestedCallbacks, ::testing::ValuesIn(kNestedRows),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 }  // namespace
