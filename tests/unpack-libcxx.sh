@@ -14,8 +14,12 @@ cd "$dir/packages"
 sandbox=""
 [ "$(id -u)" -ne 0 ] || sandbox="-o APT::Sandbox::User=root"
 # shellcheck disable=SC2086  # the option is words
-apt-get download -q $sandbox libc++1-14:i386 libc++abi1-14:i386 libc++-14-dev:i386 \
-    libc++abi-14-dev:i386 libunwind-14:i386 libunwind-14-dev:i386
+if ! apt-get download -q $sandbox libc++1-14:i386 libc++abi1-14:i386 libc++-14-dev:i386 \
+    libc++abi-14-dev:i386 libunwind-14:i386 libunwind-14-dev:i386; then
+    echo "Cannot download Debian's i386 libc++: the package lists need the i386" \
+         "architecture and to be up to date (apt-get update; scripts/install-deps.sh)" >&2
+    exit 1
+fi
 for package in *.deb; do
     dpkg-deb -x "$package" "$dir"
 done

@@ -34,12 +34,15 @@ void UseHostThreadState(locale_t locale, gboolean unblockSigpipe);
 locale_t HostThreadLocale(void);
 void StopHostThreadState(void);
 
-/* An exception thrown by a callback stops there: it would otherwise unwind
- * through the toolkit's frames and leave the dialog half alive.  It is
- * kept, every later call through a slot is skipped as for an emptied
- * slot, and the entry point rethrows it once the dialog is gone. */
+/* An exception thrown by a callback, of any runtime or language, stops
+ * there: it would otherwise unwind through the toolkit's frames and leave
+ * the dialog half alive.  From then on every call through a slot is
+ * skipped as for an emptied slot, and the entry point hands it back once
+ * the dialog is gone. */
 gboolean HostCallFailed(void);
-/* Throws the kept exception, if any, and forgets it. */
+/* Raises the kept C++ exception again, into the host's frames, and forgets
+ * it; returns, with a line, when nothing there takes it or when it was
+ * another language's error, which is not kept. */
 void RethrowHostException(void);
 
 /* ---- What the host hands over ------------------------------------------------ */
