@@ -135,8 +135,12 @@ KeepHostException(struct _Unwind_Exception *exception)
 }
 
 /* Raised again from the entry point, a C++ exception unwinds into the
- * host's frames as if from the callback.  The unwinder returns only when
- * nothing there takes it; then the runtime that made it frees it. */
+ * host's frames as if from the callback.  The unwinder is the process's
+ * (libgcc_s, or the libunwind that a libc++ player brings); a player with
+ * its runtime linked in reads its frames with its own copy of libgcc's
+ * functions, which agree with libgcc_s on the unwinder's records.  The
+ * unwinder returns only when nothing there takes it; then the runtime that
+ * made the exception frees it. */
 void
 RethrowHostException(void)
 {
