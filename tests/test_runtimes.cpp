@@ -25,12 +25,12 @@ namespace {
 
 // The players that the build made without the sanitizers (Debian's luajit,
 // the one clang++ builds) get them at their start, with the settings that
-// the tests' own programs carry built in.
+// the tests' own programs carry built in (support/sanitizer/options.cpp).
 void SanitizeUninstrumented()
 {
 #if defined(SELECTOR_SANITIZE) && defined(ASAN_RUNTIME)
     setenv("LD_PRELOAD", ASAN_RUNTIME, 1);
-    setenv("ASAN_OPTIONS", "detect_leaks=1", 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=1:check_initialization_order=1", 1);
     setenv("LSAN_OPTIONS", "suppressions=" LSAN_SUPPRESSIONS, 1);
     setenv("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1", 1);
 #endif
