@@ -3,7 +3,9 @@
 # it uses) into DIR, for the libc++ player of the 32-bit tests.  The i386
 # packages cannot be installed beside the amd64 ones (both own files in
 # /usr/lib/llvm-14/lib), so apt only downloads them; the machine needs the
-# i386 architecture in its package lists (scripts/install-deps.sh).
+# i386 architecture in its package lists (scripts/install-deps.sh).  Once
+# all is unpacked, DIR/unpacked is made, for the build to depend on: the
+# packages' own files keep the packages' dates.
 #   unpack-libcxx.sh DIR
 set -eu
 dir=$1
@@ -23,3 +25,4 @@ fi
 for package in *.deb; do
     dpkg-deb -x "$package" "$dir"
 done
+touch "$dir/unpacked"
