@@ -1,11 +1,18 @@
 // The benchmark driver: opens the dialog and its baselines many times, side
 // by side in one run, and prints a Markdown table of medians and ratios.
 //
-//   selector-bench [--runs N] [--no-callgrind] [--previous LIBRARY NAME [--pairs N]]
+//   selector-bench [--runs N] [--no-callgrind] [--jobs N] [--resetting-display DISPLAY]
+//                  [--previous LIBRARY NAME [--pairs N]]
 //
-// Needs a display (scripts/bench.sh gives it a private Xvfb).  Each opening
-// is a fresh process of the `measured-run` program, timed from the moment this
-// driver forks it; its peak memory is its maximum resident set.  Absolute
+// Needs a display whose X server does not reset when its last client
+// leaves (scripts/bench.sh gives it a private Xvfb with -noreset): on one
+// that does, the next client's connection waits for the reset, some 20 ms
+// that hide a part of what is measured.  --resetting-display names such a
+// server too, on which the typical host and the pairs are timed again, as
+// a player meets it when it is the only client.  Each opening is a fresh
+// process of the `measured-run` program (or, for the host that links no
+// toolkit, of `toolkitless-run`), timed from the moment this driver forks
+// it; its peak memory is its maximum resident set.  Absolute
 // times drift on a shared machine, so each ratio is the median of the
 // ratios of runs made back to back, and the instruction counts of callgrind
 // give the exact comparison.  With --previous, the library is compared with
@@ -37,6 +44,7 @@ using Args = std::vector<std::string>;
 
 std::string workDir;  // pictures, callgrind files, standard error of runs
 std::string previousLibrary, previousName;  // --previous: the build compared with, or none
+std::string steadyDisplay, resettingDisplay;  // the X servers; no resetting one: ""
 
 // ---- Running the dialog ---------------------------------------------------------
 
@@ -169,15 +177,18 @@ const std::vector<int> kResolutionSizes = { 1000, 10000, 100000, 1000000 };
 const std::vector<int> kQualitySizes = { 1000, 3000, 10000 };
 
 struct Variant {
-    // "library", "previous" (the previous release's library), "toolkit"
+    // "library", "toolkitless" (the library in a host that links no
+    // toolkit), "previous" (the previous release's library), "toolkit"
     // (baseline b) or "bare" (baseline a)
     std::string how;
     Host host;
+    bool resetting = false;  // on the X server that resets
 
     std::string Key() const
     {
         return how + "/" + std::to_string(host.axes) + "/" + std::to_string(host.resolutions) +
-               "/" + std::to_string(host.qualities) + "/" + std::to_string(host.dialogs);
+               "/" + std::to_string(host.qualities) + "/" + std::to_string(host.dialogs) +
+               (resetting ? "/resetting" : "");
     }
 };
 
@@ -201,11 +212,24 @@ Variant Previous(Host host)
     return { "previous", host };
 }
 
+Variant Toolkitless(Host host)
+{
+    return { "toolkitless", host };
+}
+
+Variant OnResettingServer(Variant variant)
+{
+    variant.resetting = true;
+    return variant;
+}
+
 // The previous release runs in the same program, with its library.
 Args CommandFor(const Variant &variant)
 {
     bool previous = variant.how == "previous";
     Args command = { SELECTOR_BENCH_RUN, previous ? "library" : variant.how };
+    if (variant.how == "toolkitless")
+        command = { SELECTOR_BENCH_TOOLKITLESS_RUN };
     if (variant.how != "bare")
         command.insert(command.end(),
                        { "--axes", std::to_string(variant.host.axes), "--resolutions",
@@ -235,10 +259,21 @@ bool IsCompared(Host host)
     return false;
 }
 
+// The typical host's variants, which are timed on both servers.
+std::vector<Variant> TypicalGroup()
+{
+    return { Bare(), Toolkit(kTypical), Library(kTypical), Toolkitless(kTypical) };
+}
+
 // Variants that are compared run back to back in each round.
 std::vector<std::vector<Variant>> Groups()
 {
-    std::vector<std::vector<Variant>> groups = { { Bare(), Toolkit(kTypical), Library(kTypical) } };
+    std::vector<std::vector<Variant>> groups = { TypicalGroup() };
+    if (!resettingDisplay.empty()) {
+        groups.emplace_back();
+        for (const Variant &variant : TypicalGroup())
+            groups.back().push_back(OnResettingServer(variant));
+    }
     for (const Host &host : ComparedHosts())
         if (Library(host).Key() != Library(kTypical).Key())
             groups.push_back({ Toolkit(host), Library(host) });
@@ -290,6 +325,7 @@ bool Sample(const Variant &variant)
     std::string out;
     struct rusage usage = {};
 
+    setenv("DISPLAY", (variant.resetting ? resettingDisplay : steadyDisplay).c_str(), 1);
     if (!Run(CommandFor(variant), &out, &usage))
         return false;
     std::map<std::string, std::vector<double>> &figures = samples[variant.Key()];
@@ -327,17 +363,22 @@ std::string LoadAverage()
 std::string loadBefore, loadAfter;  // around the pairs
 
 // The pairs against the previous release: the two runs of a pair back to
-// back, the one that goes first in turns.
+// back, the one that goes first in turns; with a resetting server, a pair
+// there after each.
 bool MeasurePairs(int pairs)
 {
-    const Variant pair[2] = { Library(kFirstFrame), Previous(kFirstFrame) };
+    std::vector<std::vector<Variant>> servers = { { Library(kFirstFrame), Previous(kFirstFrame) } };
+    if (!resettingDisplay.empty())
+        servers.push_back({ OnResettingServer(Library(kFirstFrame)),
+                            OnResettingServer(Previous(kFirstFrame)) });
 
     loadBefore = LoadAverage();
     for (int round = 0; round < pairs; round++) {
         fprintf(stderr, "pair %d of %d\r", round + 1, pairs);
-        for (int i = 0; i < 2; i++)
-            if (!Sample(pair[(i + round) % 2]))
-                return false;
+        for (const std::vector<Variant> &pair : servers)
+            for (int i = 0; i < 2; i++)
+                if (!Sample(pair[(i + round) % 2]))
+                    return false;
     }
     fprintf(stderr, "\n");
     loadAfter = LoadAverage();
@@ -474,13 +515,12 @@ pid_t StartCount(const CountJob &job, int devNull)
     return Start(command, devNull, job.file + ".stderr");
 }
 
-// Counts do not depend on the machine's load, so the runs go as many at
-// once as there are cores, the longest first.
-bool CountInstructions()
+// Counts do not depend on the machine's load, so the runs go `cores` at
+// once, the longest first, on the server that does not reset.
+bool CountInstructions(long cores)
 {
     std::vector<CountJob> jobs;
     std::map<std::string, std::map<std::string, std::vector<double>>> runs;
-    long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
     int devNull = open("/dev/null", O_WRONLY);
     size_t next = 0, running = 0, done = 0;
     bool ok = true;
@@ -491,7 +531,8 @@ bool CountInstructions()
     std::stable_sort(jobs.begin(), jobs.end(), [](const CountJob &a, const CountJob &b) {
         return Rows(a.variant) > Rows(b.variant);
     });
-    fprintf(stderr, "counting instructions: %zu runs\n", jobs.size());
+    setenv("DISPLAY", steadyDisplay.c_str(), 1);
+    fprintf(stderr, "counting instructions: %zu runs, %ld at once\n", jobs.size(), cores);
     while (done < jobs.size()) {
         if (next < jobs.size() && (long) running < cores) {
             jobs[next].pid = StartCount(jobs[next], devNull);
@@ -566,29 +607,69 @@ void PrintMachine(int runs)
            sysconf(_SC_NPROCESSORS_ONLN), name.sysname, name.release,
            (int) (8 * sizeof(void *)));
     printf("Times: medians of %d runs, from process start (a later dialog: from its own "
-           "start); ratios: medians of the ratios of runs made back to back. First frame: the "
-           "window's first expose. Ready: on until every list is measured and the main loop has "
-           "nothing left to do.\n\n",
-           runs);
+           "start), on an X server that does not reset%s; ratios: medians of the ratios of runs "
+           "made back to back. First frame: the window's first expose. Ready: on until every "
+           "list is measured and the main loop has nothing left to do.\n\n",
+           runs,
+           resettingDisplay.empty() ? ""
+                                    : " (the typical host and the pairs also on one that resets "
+                                      "when its last client leaves)");
 }
 
+std::string Cell(const char *format, double value)
+{
+    char text[32];
+    if (isnan(value))
+        return "";
+    snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// The typical host: both baselines and the library in both hosts, with
+// where the library's dlopen comes and how long it takes, and the first
+// frame on the resetting server beside it.
 void PrintOpenLatency()
 {
-    const Variant bare = Bare(), toolkit = Toolkit(kTypical), library = Library(kTypical);
+    const Variant bare = Bare(), toolkit = Toolkit(kTypical), library = Library(kTypical),
+                  toolkitless = Toolkitless(kTypical);
+    bool resetting = !resettingDisplay.empty();
+    auto resetFrame = [&](const Variant &v) {
+        return resetting ? Cell("%.1f", MedianOf(OnResettingServer(v), "frame_ms")) : "";
+    };
+    auto resetRatio = [&](const Variant &over, const Variant &under, const char *format) {
+        return resetting ? Cell(format, RatioOf(OnResettingServer(over), OnResettingServer(under),
+                                                "frame_ms"))
+                         : "";
+    };
 
-    printf("Typical host (12 resolutions, 5 quality levels, 20 axes):\n\n");
-    printf("| | first frame (ms) | ready (ms) | peak memory (MiB) |\n|---|---:|---:|---:|\n");
+    printf("Typical host (12 resolutions, 5 quality levels, 20 axes); the library's dlopen: "
+           "from the process's start to the call, and the call itself:\n\n");
+    printf("| | first frame (ms) | ready (ms) | peak memory (MiB) | to the dlopen (ms) | "
+           "dlopen (ms) |%s\n|---|---:|---:|---:|---:|---:|%s\n",
+           resetting ? " first frame, resetting server (ms) |" : "", resetting ? "---:|" : "");
     for (const auto &row : { std::make_pair("(a) bare 576x640 window", bare),
                              std::make_pair("(b) same layout and rows, direct toolkit code",
                                             toolkit),
-                             std::make_pair("library", library) })
-        printf("| %s | %.1f | %.1f | %.1f |\n", row.first, MedianOf(row.second, "frame_ms"),
-               MedianOf(row.second, "ready_ms"), MedianOf(row.second, "peak_mib"));
-    printf("| **library/(b)** | **%.3f** | %.3f | %.3f |\n",
+                             std::make_pair("library, in a host that links the toolkit", library),
+                             std::make_pair("library, in a host that links no toolkit (the "
+                                            "README's)",
+                                            toolkitless) })
+        printf("| %s | %.1f | %.1f | %.1f | %s | %s |%s\n", row.first,
+               MedianOf(row.second, "frame_ms"), MedianOf(row.second, "ready_ms"),
+               MedianOf(row.second, "peak_mib"), Cell("%.2f", MedianOf(row.second, "to_open_ms")).c_str(),
+               Cell("%.2f", MedianOf(row.second, "open_ms")).c_str(),
+               resetting ? (" " + resetFrame(row.second) + " |").c_str() : "");
+    printf("| **library/(b)** | **%.3f** | %.3f | %.3f | | |%s\n",
            RatioOf(library, toolkit, "frame_ms"), RatioOf(library, toolkit, "ready_ms"),
-           RatioOf(library, toolkit, "peak_mib"));
-    printf("| library/(a) | %.2f | %.2f | %.2f |\n\n", RatioOf(library, bare, "frame_ms"),
-           RatioOf(library, bare, "ready_ms"), RatioOf(library, bare, "peak_mib"));
+           RatioOf(library, toolkit, "peak_mib"),
+           resetting ? (" **" + resetRatio(library, toolkit, "%.3f") + "** |").c_str() : "");
+    printf("| library/(a) | %.2f | %.2f | %.2f | | |%s\n", RatioOf(library, bare, "frame_ms"),
+           RatioOf(library, bare, "ready_ms"), RatioOf(library, bare, "peak_mib"),
+           resetting ? (" " + resetRatio(library, bare, "%.2f") + " |").c_str() : "");
+    printf("| no toolkit linked/linked | %.3f | %.3f | %.3f | | |%s\n\n",
+           RatioOf(toolkitless, library, "frame_ms"), RatioOf(toolkitless, library, "ready_ms"),
+           RatioOf(toolkitless, library, "peak_mib"),
+           resetting ? (" " + resetRatio(toolkitless, library, "%.3f") + " |").c_str() : "");
 }
 
 void PrintCompareRow(const std::string &what, Host host, const std::string &figure,
@@ -773,9 +854,13 @@ std::string FigureName(const std::string &figure)
                                     : Ordinal(atoi(figure.c_str() + dot + 1)) + " dialog: " + name;
 }
 
-void PrintPairRow(const char *what, const std::string &figure)
+void PrintPairRow(const char *what, const std::string &figure, bool resetting = false)
 {
-    const Variant library = Library(kFirstFrame), previous = Previous(kFirstFrame);
+    Variant library = Library(kFirstFrame), previous = Previous(kFirstFrame);
+    if (resetting) {
+        library = OnResettingServer(library);
+        previous = OnResettingServer(previous);
+    }
     std::vector<double> ratios = PairRatios(library, previous, figure);
 
     printf("| %s | %.1f | %.1f | **%.3f** | %.3f to %.3f |\n", what, MedianOf(library, figure),
@@ -796,6 +881,10 @@ void PrintAgainstPrevious(int pairs, bool withCounts)
            "middle half of the pair ratios |\n|---|---:|---:|---:|---:|\n");
     PrintPairRow("first frame (ms)", "frame_ms");
     PrintPairRow("ready (ms)", "ready_ms");
+    if (!resettingDisplay.empty()) {
+        PrintPairRow("first frame, resetting server (ms)", "frame_ms", true);
+        PrintPairRow("ready, resetting server (ms)", "ready_ms", true);
+    }
     if (withCounts)
         printf("| instructions to first frame | %s | %s | **%.3f** | |\n",
                Grouped(counts[library]["frame"]).c_str(), Grouped(counts[previous]["frame"]).c_str(),
@@ -829,6 +918,7 @@ void PrintInstructionsAgainstPrevious()
 int main(int argc, char **argv)
 {
     int runs = 11, pairs = 31;
+    long jobs = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
     bool callgrind = true;
 
     for (int i = 1; i < argc; i++) {
@@ -838,11 +928,16 @@ int main(int argc, char **argv)
             pairs = std::max(1, atoi(argv[++i]));
         } else if (strcmp(argv[i], "--no-callgrind") == 0) {
             callgrind = false;
+        } else if (strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) {
+            jobs = std::max(1, atoi(argv[++i]));
+        } else if (strcmp(argv[i], "--resetting-display") == 0 && i + 1 < argc) {
+            resettingDisplay = argv[++i];
         } else if (strcmp(argv[i], "--previous") == 0 && i + 2 < argc) {
             previousLibrary = argv[++i];
             previousName = argv[++i];
         } else {
-            fprintf(stderr, "usage: %s [--runs N] [--no-callgrind] [--previous LIBRARY NAME "
+            fprintf(stderr, "usage: %s [--runs N] [--no-callgrind] [--jobs N] "
+                            "[--resetting-display DISPLAY] [--previous LIBRARY NAME "
                             "[--pairs N]]\n", argv[0]);
             return 2;
         }
@@ -851,6 +946,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "no display: run it through scripts/bench.sh\n");
         return 2;
     }
+    steadyDisplay = getenv("DISPLAY");
 
     char dir[] = "/tmp/selector-bench-XXXXXX";
     if (!mkdtemp(dir))
@@ -860,7 +956,7 @@ int main(int argc, char **argv)
     struct rusage usage;
     bool ok = Run({ SELECTOR_BENCH_RUN, "pictures", workDir }, &out, &usage) &&
               Measure(runs) && (previousLibrary.empty() || MeasurePairs(pairs)) &&
-              (!callgrind || CountInstructions());
+              (!callgrind || CountInstructions(jobs));
 
     if (ok) {
         PrintMachine(runs);
