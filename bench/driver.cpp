@@ -320,13 +320,28 @@ void TakeFigures(const std::string &out, std::map<std::string, std::vector<doubl
     }
 }
 
+// Where the runs go.  A run on the resetting server meets it still
+// resetting after the run before, except the first after runs elsewhere:
+// an unmeasured run goes first there, so that every measured run meets
+// the server the same way.
+bool UseServer(bool resetting)
+{
+    static bool onResetting;
+    std::string out;
+    struct rusage usage;
+
+    setenv("DISPLAY", (resetting ? resettingDisplay : steadyDisplay).c_str(), 1);
+    bool switched = resetting && !onResetting;
+    onResetting = resetting;
+    return !switched || Run(CommandFor(Bare()), &out, &usage);
+}
+
 bool Sample(const Variant &variant)
 {
     std::string out;
     struct rusage usage = {};
 
-    setenv("DISPLAY", (variant.resetting ? resettingDisplay : steadyDisplay).c_str(), 1);
-    if (!Run(CommandFor(variant), &out, &usage))
+    if (!UseServer(variant.resetting) || !Run(CommandFor(variant), &out, &usage))
         return false;
     std::map<std::string, std::vector<double>> &figures = samples[variant.Key()];
     TakeFigures(out, &figures);
@@ -531,7 +546,7 @@ bool CountInstructions(long cores)
     std::stable_sort(jobs.begin(), jobs.end(), [](const CountJob &a, const CountJob &b) {
         return Rows(a.variant) > Rows(b.variant);
     });
-    setenv("DISPLAY", steadyDisplay.c_str(), 1);
+    UseServer(false);
     fprintf(stderr, "counting instructions: %zu runs, %ld at once\n", jobs.size(), cores);
     while (done < jobs.size()) {
         if (next < jobs.size() && (long) running < cores) {
@@ -666,7 +681,7 @@ void PrintOpenLatency()
     printf("| library/(a) | %.2f | %.2f | %.2f | | |%s\n", RatioOf(library, bare, "frame_ms"),
            RatioOf(library, bare, "ready_ms"), RatioOf(library, bare, "peak_mib"),
            resetting ? (" " + resetRatio(library, bare, "%.2f") + " |").c_str() : "");
-    printf("| no toolkit linked/linked | %.3f | %.3f | %.3f | | |%s\n\n",
+    printf("| library, no toolkit linked/toolkit linked | %.3f | %.3f | %.3f | | |%s\n\n",
            RatioOf(toolkitless, library, "frame_ms"), RatioOf(toolkitless, library, "ready_ms"),
            RatioOf(toolkitless, library, "peak_mib"),
            resetting ? (" " + resetRatio(toolkitless, library, "%.3f") + " |").c_str() : "");
@@ -881,10 +896,8 @@ void PrintAgainstPrevious(int pairs, bool withCounts)
            "middle half of the pair ratios |\n|---|---:|---:|---:|---:|\n");
     PrintPairRow("first frame (ms)", "frame_ms");
     PrintPairRow("ready (ms)", "ready_ms");
-    if (!resettingDisplay.empty()) {
+    if (!resettingDisplay.empty())
         PrintPairRow("first frame, resetting server (ms)", "frame_ms", true);
-        PrintPairRow("ready, resetting server (ms)", "ready_ms", true);
-    }
     if (withCounts)
         printf("| instructions to first frame | %s | %s | **%.3f** | |\n",
                Grouped(counts[library]["frame"]).c_str(), Grouped(counts[previous]["frame"]).c_str(),
