@@ -6,10 +6,10 @@
 //
 // Needs a display whose X server does not reset when its last client
 // leaves (scripts/bench.sh gives it a private Xvfb with -noreset): on one
-// that does, the next client's connection waits for the reset, some 20 ms
-// that hide a part of what is measured.  --resetting-display names such a
-// server too, on which the typical host and the pairs are timed again, as
-// a player meets it when it is the only client.  Each opening is a fresh
+// that does, a run that follows another at once waits in its connection
+// for the reset, 10 to 20 ms that hide a part of what is measured.
+// --resetting-display names such a server too, on which the typical host
+// and the pairs are timed again.  Each opening is a fresh
 // process of the `measured-run` program (or, for the host that links no
 // toolkit, of `toolkitless-run`), timed from the moment this driver forks
 // it; its peak memory is its maximum resident set.  Absolute
