@@ -191,7 +191,7 @@ int OpenHostDialogs(const struct HostOptions *options, struct OpenFigures *figur
     SetupVelquinCallbacksFunc setup = NULL;
     LoadScreenSelectorWindowFunc load = NULL;
 
-    figures->toOpenMs = (start - ProcessStartNs()) / 1e6;
+    figures->toOpenMs = ProcessStartNs() >= 0 ? (start - ProcessStartNs()) / 1e6 : -1;
     figures->openMs = (NowNs() - start) / 1e6;
     if (library) {
         setup = (SetupVelquinCallbacksFunc) dlsym(library, "SetupVelquinCallbacks");

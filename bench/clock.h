@@ -12,9 +12,9 @@ static inline long long NowNs(void)
     return (long long) now.tv_sec * 1000000000 + now.tv_nsec;
 }
 
-/* When the driver started this process, or now when it did not. */
+/* When the driver started this process, or -1 in a run by hand. */
 static inline long long ProcessStartNs(void)
 {
     const char *start = getenv("SELECTOR_BENCH_START_NS");
-    return start ? strtoll(start, NULL, 10) : NowNs();
+    return start ? strtoll(start, NULL, 10) : -1;
 }

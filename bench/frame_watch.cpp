@@ -124,7 +124,7 @@ gboolean NoteExpose(GSignalInvocationHint *, guint, const GValue *params, gpoint
 
 void WatchDialogStart(int inputTab)
 {
-    dialogStartNs = dialogFigures.empty() ? ProcessStartNs() : NowNs();
+    dialogStartNs = dialogFigures.empty() && ProcessStartNs() >= 0 ? ProcessStartNs() : NowNs();
     dialogFigures.emplace_back();
     measureInputTab = inputTab;
     phase = FIRST_FRAME;

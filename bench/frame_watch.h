@@ -10,7 +10,8 @@ extern "C" {
 #endif
 
 /* Starts timing a dialog: the first from the process's start (the driver's
- * SELECTOR_BENCH_START_NS), each later one from now.  With
+ * SELECTOR_BENCH_START_NS; in a run by hand, from now), each later one
+ * from now.  With
  * `measureInputTab`, the "Input" tab is shown and timed once the dialog is
  * ready; the dialog then ends with OK. */
 void WatchDialogStart(int measureInputTab);
