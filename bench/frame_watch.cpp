@@ -1,18 +1,18 @@
-// Watching a dialog in the process that shows it: its first frame and the
-// moment it is ready, then the same for the "Input" tab.
-//
-// Under callgrind a dialog's counts are collected from its start
-// (WatchDialogStart) and dumped at its first frame, when it settles, and
-// (with the "Input" tab) when the tab settles.
+/* Watching a dialog in the process that shows it: its first frame and the
+ * moment it is ready, then the same for the "Input" tab.  The toolkit's
+ * calls and containers alone, no C++ runtime, so that loading it into a
+ * host that links no toolkit loads nothing that the library has not
+ * loaded already.
+ *
+ * Under callgrind a dialog's counts are collected from its start
+ * (WatchDialogStart) and dumped at its first frame, when it settles, and
+ * (with the "Input" tab) when the tab settles. */
 #include "frame_watch.h"
 
 #include <stdio.h>
 #include <string.h>
 
 #include <gtk/gtk.h>
-
-#include <string>
-#include <vector>
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -24,26 +24,29 @@
 #include "clock.h"
 #include "widget_lookup.h"
 
-namespace {
+static gint64 dialogStartNs; /* when the current dialog's set-up began */
+static double inputMs = -1, inputSettledMs = -1;
+static gint64 inputShownNs;
+static gboolean measureInputTab;
 
-gint64 dialogStartNs;  // when the current dialog's set-up began
-double inputMs = -1, inputSettledMs = -1;
-gint64 inputShownNs;
-bool measureInputTab;
+/* Each dialog's first frame and ready, in ms from its start. */
+typedef struct {
+    double frameMs, settledMs;
+} DialogFigures;
+static GArray *dialogFigures;
 
-// Each dialog's first frame and ready, in ms from its start.
-struct DialogFigures {
-    double frameMs = -1, settledMs = -1;
-};
-std::vector<DialogFigures> dialogFigures;
+static DialogFigures *CurrentFigures(void)
+{
+    return &g_array_index(dialogFigures, DialogFigures, dialogFigures->len - 1);
+}
 
-// First the dialog's first frame, then the moment that its lists are all
-// measured and the main loop has nothing left to do; then the same for the
-// "Input" tab.
-enum Phase { FIRST_FRAME, SETTLING, INPUT_FRAME, INPUT_SETTLING, FINISHED } phase = FIRST_FRAME;
-bool drawnPending;
+/* First the dialog's first frame, then the moment that its lists are all
+ * measured and the main loop has nothing left to do; then the same for the
+ * "Input" tab. */
+static enum { FIRST_FRAME, SETTLING, INPUT_FRAME, INPUT_SETTLING, FINISHED } phase = FIRST_FRAME;
+static gboolean drawnPending;
 
-void Finish()
+static void Finish(void)
 {
     GtkWidget *ok = Widget("playButton");
 
@@ -54,41 +57,43 @@ void Finish()
         gtk_main_quit();
 }
 
-// The moment that the X server has drawn what was asked of it so far.
-gint64 DrawnNs()
+/* The moment that the X server has drawn what was asked of it so far. */
+static gint64 DrawnNs(void)
 {
     gdk_display_sync(gdk_display_get_default());
     return NowNs();
 }
 
-gboolean Settled(gpointer);
+static gboolean Settled(gpointer data);
 
-// Runs once the pass of exposes that drew a frame is over.
-gboolean FrameDrawn(gpointer)
+/* Runs once the pass of exposes that drew a frame is over. */
+static gboolean FrameDrawn(gpointer data)
 {
     gint64 now = DrawnNs();
 
-    drawnPending = false;
+    (void) data;
+    drawnPending = FALSE;
     if (phase == FIRST_FRAME) {
         CALLGRIND_DUMP_STATS_AT("first frame");
-        dialogFigures.back().frameMs = (now - dialogStartNs) / 1e6;
+        CurrentFigures()->frameMs = (now - dialogStartNs) / 1e6;
         phase = SETTLING;
     } else {
         inputMs = (now - inputShownNs) / 1e6;
         phase = INPUT_SETTLING;
     }
-    // Below every priority that the toolkit uses, measuring rows included.
-    g_idle_add_full(G_PRIORITY_LOW + 100, Settled, nullptr, nullptr);
+    /* Below every priority that the toolkit uses, measuring rows included. */
+    g_idle_add_full(G_PRIORITY_LOW + 100, Settled, NULL, NULL);
     return FALSE;
 }
 
-gboolean Settled(gpointer)
+static gboolean Settled(gpointer data)
 {
     gint64 now = DrawnNs();
 
+    (void) data;
     if (phase == SETTLING) {
         CALLGRIND_DUMP_STATS_AT("settled");
-        dialogFigures.back().settledMs = (now - dialogStartNs) / 1e6;
+        CurrentFigures()->settledMs = (now - dialogStartNs) / 1e6;
         if (!measureInputTab) {
             CALLGRIND_TOGGLE_COLLECT;
             Finish();
@@ -106,49 +111,58 @@ gboolean Settled(gpointer)
     return FALSE;
 }
 
-gboolean NoteExpose(GSignalInvocationHint *, guint, const GValue *params, gpointer)
+static gboolean NoteExpose(GSignalInvocationHint *hint, guint count, const GValue *params,
+                           gpointer data)
 {
     GtkWidget *widget = GTK_WIDGET(g_value_get_object(&params[0]));
     const char *name = BuildableName(widget);
-    bool wanted = phase == FIRST_FRAME ||
-                  (phase == INPUT_FRAME && name && strcmp(name, "inputList") == 0);
+    gboolean wanted = phase == FIRST_FRAME ||
+                      (phase == INPUT_FRAME && name && strcmp(name, "inputList") == 0);
 
+    (void) hint;
+    (void) count;
+    (void) data;
     if (wanted && !drawnPending) {
-        drawnPending = true;
-        g_idle_add_full(G_PRIORITY_HIGH, FrameDrawn, nullptr, nullptr);
+        drawnPending = TRUE;
+        g_idle_add_full(G_PRIORITY_HIGH, FrameDrawn, NULL, NULL);
     }
     return TRUE;
 }
 
-}  // namespace
-
 void WatchDialogStart(int inputTab)
 {
-    dialogStartNs = dialogFigures.empty() && ProcessStartNs() >= 0 ? ProcessStartNs() : NowNs();
-    dialogFigures.emplace_back();
+    const DialogFigures unmeasured = { -1, -1 };
+
+    if (!dialogFigures)
+        dialogFigures = g_array_new(FALSE, FALSE, sizeof(DialogFigures));
+    dialogStartNs = dialogFigures->len == 0 && ProcessStartNs() >= 0 ? ProcessStartNs() : NowNs();
+    g_array_append_val(dialogFigures, unmeasured);
     measureInputTab = inputTab;
     phase = FIRST_FRAME;
-    drawnPending = false;
+    drawnPending = FALSE;
     CALLGRIND_TOGGLE_COLLECT;
 }
 
-// Once per process: a later dialog is watched by the same hook.
-void WatchExposes()
+/* Once per process: a later dialog is watched by the same hook. */
+void WatchExposes(void)
 {
-    static bool watching;
+    static gboolean watching;
 
     if (!watching)
         g_signal_add_emission_hook(g_signal_lookup("expose-event", GTK_TYPE_WIDGET), 0,
-                                   NoteExpose, nullptr, nullptr);
-    watching = true;
+                                   NoteExpose, NULL, NULL);
+    watching = TRUE;
 }
 
 void PrintWatchedFigures(double toOpenMs, double openMs)
 {
-    for (size_t i = 0; i < dialogFigures.size(); i++) {
-        std::string suffix = i == 0 ? "" : "." + std::to_string(i + 1);
-        printf("%sframe_ms%s=%.3f ready_ms%s=%.3f", i == 0 ? "" : " ", suffix.c_str(),
-               dialogFigures[i].frameMs, suffix.c_str(), dialogFigures[i].settledMs);
+    for (guint i = 0; dialogFigures && i < dialogFigures->len; i++) {
+        const DialogFigures *figures = &g_array_index(dialogFigures, DialogFigures, i);
+        char suffix[16] = "";
+        if (i > 0)
+            snprintf(suffix, sizeof suffix, ".%u", i + 1);
+        printf("%sframe_ms%s=%.3f ready_ms%s=%.3f", i == 0 ? "" : " ", suffix, figures->frameMs,
+               suffix, figures->settledMs);
     }
     printf(" input_ms=%.3f input_ready_ms=%.3f to_open_ms=%.3f open_ms=%.3f\n", inputMs,
            inputSettledMs, toOpenMs, openMs);
