@@ -10,7 +10,8 @@ On the display in DISPLAY, in a home folder of its own: a window manager
 module appends each spoken text to a transcript file, Orca, and the player
 (with GTK_MODULES=gail:atk-bridge).  Each key waits until Orca has said what
 the key should make it say, then the transcript since the key is checked:
-the title and the tab as the dialog opens, each list's name once as the
+the tab as the dialog opens and the
+title as Orca's title command says it, each list's name once as the
 focus enters it, the column of each cell of the input list, the capture
 window's instructions, Cancel and OK.  Each check prints "ok" or "FAIL";
 the exit status is 1 if any failed.
@@ -116,6 +117,11 @@ def window_manager_running():
     return "window id" in result.stdout
 
 
+def window_shown(name):
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name],
+                          capture_output=True).returncode == 0
+
+
 # ---- The transcript --------------------------------------------------------
 
 class Transcript:
@@ -140,12 +146,12 @@ class Transcript:
     def said(self):
         return [line.strip() for line in self.text()[self.start:].splitlines() if line.strip()]
 
-    def wait_for(self, pattern, still_worth_it):
+    def wait_for(self, pattern, still_worth_it, seconds=SPEECH_SECONDS):
         """The lines since the mark once one matches `pattern`, and after
         a moment's quiet, so that the rest of what the event says is in;
         the lines so far when nothing matches in time."""
         found = wait_for(lambda: any(re.search(pattern, line) for line in self.said()),
-                         still_worth_it, SPEECH_SECONDS)
+                         still_worth_it, seconds)
         if found:
             quiet_until(lambda: len(self.said()))
         return self.said()
@@ -201,6 +207,26 @@ STEPS = [
 ]
 
 
+def check_title(transcript, player, step):
+    """Orca says a window's title as the window takes the focus only when
+    it takes in the window's activation before the focus inside it; on a
+    busy machine it often meets the focus first and says that alone.  Its
+    title command (Orca+KP_Enter, Insert being the Orca key) says the
+    title of the window with the focus whatever the order: asked again
+    until it answers with the title, as it may still be taking in the
+    window's events when first asked.  Its keys reach the player too: it
+    is asked where KP_Enter does nothing (on the tab, not in the input
+    list, where it would open the capture window)."""
+    alive = lambda: player.poll() is None
+    heard, deadline = [], time.monotonic() + SPEECH_SECONDS
+    while alive() and time.monotonic() < deadline and not count(heard, TITLE):
+        transcript.mark()
+        subprocess.run(["xdotool", "keydown", "Insert", "key", "KP_Enter", "keyup", "Insert"],
+                       check=False)
+        heard += transcript.wait_for(r"^%s\.?$" % re.escape(TITLE), alive, 3)
+    check(step, count(heard, TITLE) >= 1, "%r in %s" % (TITLE, heard))
+
+
 def run_steps(transcript, player, steps):
     alive = lambda: player.poll() is None
     for key, answer, step, judge in steps:
@@ -220,11 +246,14 @@ CELLS = [
     ("Left", "Move Forward", "Control"),
 ]
 
-REBIND_AND_LEAVE = [
+REBIND = [
     ("Return", r"Escape leaves it as it is", "the capture window with its instructions",
      spoken("Bind Move Forward frame", "Press a key or a mouse button",
             "Escape leaves it as it is")),
-    ("k", r"^%s frame" % TITLE, "back in the dialog", spoken(TITLE + " frame")),
+]
+
+# After k has closed the capture window.
+LEAVE = [
     ("Right", r"^Primary\.?$", "the new binding with its column", spoken_cell("k", "Primary")),
     ("ctrl+Page_Up", r"^Graphics Quality", "the Graphics tab and the list that had the focus",
      lambda lines: (count(lines, "Graphics page tab") == 1
@@ -237,14 +266,24 @@ REBIND_AND_LEAVE = [
 
 def drive(transcript, player):
     opened = transcript.wait_for(r"page tab", lambda: player.poll() is None)
-    check("the dialog opens: title and tab", spoken(TITLE + " frame", "Graphics page tab")(
-        opened)[0], "%s" % opened)
+    check("the dialog opens on its tab, its title at most once",
+          spoken("Graphics page tab")(opened)[0] and count(opened, TITLE + " frame") <= 1,
+          "%s" % opened)
+    check_title(transcript, player, "the dialog's title")
     run_steps(transcript, player, STEPS)
     run_steps(transcript, player, [
         (key, r"^%s\.?$" % column, "%s with its column %s" % (text, column),
          spoken_cell(text, column)) for key, text, column in CELLS])
     # Return on the name rebinds the primary binding.
-    run_steps(transcript, player, REBIND_AND_LEAVE)
+    run_steps(transcript, player, REBIND)
+    # Orca may say nothing as the focus comes back (see check_title): the
+    # capture window's going is waited for on the X server, and the next
+    # key checks what the dialog says.
+    subprocess.run(["xdotool", "key", "k"], check=False)
+    check("k: the capture window closes",
+          wait_for(lambda: not window_shown("Bind Move Forward"), lambda: player.poll() is None,
+                   SPEECH_SECONDS), "no window named 'Bind Move Forward' shown")
+    run_steps(transcript, player, LEAVE)
     subprocess.run(["xdotool", "key", "Return"], check=False)
 
 
@@ -313,7 +352,10 @@ def main():
             if failures:
                 print("%d checks failed; the whole transcript:\n%s\nthe programs' output:\n%s"
                       % (len(failures), transcript.text(), log.read()[-3000:]))
-            shutil.rmtree(home, ignore_errors=True)
+                # Orca's debug output tells what it took in and in what order.
+                print("kept for Orca's debug output: %s" % os.path.join(home, "orca-debug"))
+            else:
+                shutil.rmtree(home, ignore_errors=True)
     if failures:
         return 1
     print("all checks passed")
