@@ -10,10 +10,9 @@ On the display in DISPLAY, in a home folder of its own: a window manager
 module appends each spoken text to a transcript file, Orca, and the player
 (with GTK_MODULES=gail:atk-bridge).  Each key waits until Orca has said what
 the key should make it say, then the transcript since the key is checked:
-the tab as the dialog opens and the
-title as Orca's title command says it, each list's name once as the
-focus enters it, the column of each cell of the input list, the capture
-window's instructions, Cancel and OK.  Each check prints "ok" or "FAIL";
+the tab as the dialog opens and the title as Orca's title command says
+it, each list's name once as the focus enters it, the column of each cell
+of the input list, the capture window's instructions, Cancel and OK.  Each check prints "ok" or "FAIL";
 the exit status is 1 if any failed.
 
 Nothing here is shared with another run: the X server and the session bus
