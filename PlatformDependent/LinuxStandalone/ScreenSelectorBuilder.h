@@ -6,6 +6,7 @@
 #ifndef SCREEN_SELECTOR_BUILDER_H
 #define SCREEN_SELECTOR_BUILDER_H
 
+#include "ScreenSelectorLayoutIds.h"
 #include "ScreenSelectorPage.h"
 
 #include <stddef.h>
@@ -15,17 +16,6 @@
 /* The current dialog's objects, by layout id; every part of the dialog
  * fetches its widgets through it at each use.  Null once released. */
 extern GtkBuilder *builder;
-
-/* The layout's ids that the code names, besides its pages' (ScreenSelectorPages.cpp). */
-#define WINDOW_ID "screenSelectorWindow" /* a GtkWindow */
-#define BANNER_ID "bannerImage"          /* a GtkImage */
-#define OK_BUTTON_ID "playButton"        /* not required; the way to end the dialog */
-#define CANCEL_BUTTON_ID "quitButton"    /* not required; the other one */
-/* Empty GtkLabels that only make room, all three optional: the outer
- * frame's label, and two between the buttons. */
-#define FRAME_LABEL_ID "label1"
-#define BUTTON_SPACER_ID "label2"
-#define BUTTON_PLACEHOLDER_ID "placeholderLabel"
 
 /* What signals one of the library's exports may be bound to. */
 enum {

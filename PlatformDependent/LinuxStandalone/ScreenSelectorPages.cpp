@@ -29,12 +29,11 @@ enum { AXIS_NAME, AXIS_PRIMARY, AXIS_SECONDARY, AXIS_TEXTS };
  * and quality lists' rows do nothing when activated, so Return there
  * presses OK.  The order is the set-up's and OK's. */
 static const DialogPage pages[] = {
-    { "inputList", "inputListStore", AXIS_TEXTS, NULL, NULL, "inputLabel", "doubleclickLabel",
-      FALSE, SetupInputPage, NULL },
-    { "resolutionList", "resolutionListStore", 1, "windowedCheckbutton",
-      gtk_check_button_get_type, "screenResolutionLabel", NULL, TRUE, SetupResolutions,
-      SaveResolution },
-    { "qualityList", "qualityListStore", 1, NULL, NULL, "qualityLabel", NULL, TRUE,
+    { INPUT_LIST_ID, INPUT_STORE_ID, AXIS_TEXTS, NULL, NULL, INPUT_LABEL_ID, INPUT_HINT_ID, FALSE,
+      SetupInputPage, NULL },
+    { RESOLUTION_LIST_ID, RESOLUTION_STORE_ID, 1, WINDOWED_BUTTON_ID, gtk_check_button_get_type,
+      RESOLUTION_LABEL_ID, NULL, TRUE, SetupResolutions, SaveResolution },
+    { QUALITY_LIST_ID, QUALITY_STORE_ID, 1, NULL, NULL, QUALITY_LABEL_ID, NULL, TRUE,
       SetupQualityLevels, SaveQuality },
 };
 static const DialogPage *const inputPage = &pages[0];
