@@ -93,7 +93,7 @@ static void HostGetSelectedResolution(int32_t *width, int32_t *height,
 // Records whether the dialog was still on screen, as the host sees it.
 static void NoteDialogVisible(const char *key)
 {
-    GtkWidget *window = Widget("screenSelectorWindow");
+    GtkWidget *window = Widget(WINDOW_ID);
     Fact(key, window && gtk_widget_get_visible(window) ? "yes" : "no");
 }
 

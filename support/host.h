@@ -12,6 +12,7 @@
 #pragma once
 
 #include "ScreenSelector.h"
+#include "ScreenSelectorLayoutIds.h"  // the layout's ids, as the library names them
 #include "widget_lookup.h"
 
 #include <dlfcn.h>
@@ -113,8 +114,8 @@ bool ShowDialogThenOK(const Library &lib, int page, const std::function<void()> 
 
 // Widget(id), a widget of the shown dialog by its layout id: widget_lookup.h.
 
-// A list of the dialog by its layout id ("resolutionList", "qualityList",
-// "inputList"), or null.
+// A list of the dialog by its layout id (RESOLUTION_LIST_ID, QUALITY_LIST_ID,
+// INPUT_LIST_ID), or null.
 GtkTreeView *View(const char *id);
 // A step that waits until the dialog is on screen and has been drawn.
 Step WaitForDialog();

@@ -113,16 +113,16 @@ static void Perform(const Action &action)
 {
     switch (action.kind) {
     case Action::ResolutionCursor:
-        SetCursor(View("resolutionList"), action.row);
+        SetCursor(View(RESOLUTION_LIST_ID), action.row);
         break;
     case Action::QualityCursor:
-        SetCursor(View("qualityList"), action.row);
+        SetCursor(View(QUALITY_LIST_ID), action.row);
         break;
     case Action::Activate:
-        ActivateRow("inputList", action.row, action.column);
+        ActivateRow(INPUT_LIST_ID, action.row, action.column);
         break;
     case Action::ToggleBox:
-        gtk_button_clicked(GTK_BUTTON(Widget("windowedCheckbutton")));
+        gtk_button_clicked(GTK_BUTTON(Widget(WINDOWED_BUTTON_ID)));
         break;
     case Action::ShowPage:
         ShowPage(action.row);
@@ -154,7 +154,7 @@ void PlayScenario(const Scenario &scenario, std::function<void()> beforeOK)
     steps.push_back(Do([beforeOK] {
         if (beforeOK)
             beforeOK();
-        Click("playButton");
+        Click(OK_BUTTON_ID);
     }));
     RunScript(steps);
 }

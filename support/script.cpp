@@ -78,7 +78,7 @@ static gboolean NoteExpose(GSignalInvocationHint *, guint, const GValue *params,
     GtkWidget *toplevel = gtk_widget_get_toplevel(widget);
     const char *name = BuildableName(toplevel);
 
-    if (toplevel != exposedDialog && name && strcmp(name, "screenSelectorWindow") == 0) {
+    if (toplevel != exposedDialog && name && strcmp(name, WINDOW_ID) == 0) {
         exposedDialog = toplevel;
         g_signal_connect(toplevel, "destroy", G_CALLBACK(ForgetDialog), nullptr);
     }
@@ -101,7 +101,7 @@ void InstallExposeHook()
 Step WaitForDialog()
 {
     return [] {
-        GtkWidget *window = Widget("screenSelectorWindow");
+        GtkWidget *window = Widget(WINDOW_ID);
         if (!window || window != exposedDialog || !gtk_widget_get_mapped(window))
             return false;
         dialogXid = GDK_WINDOW_XID(window->window);
@@ -122,11 +122,11 @@ bool ShowDialogThenOK(const Library &lib, int page, const std::function<void()> 
 {
     std::vector<Step> steps = { WaitForDialog() };
     if (page == 1)
-        steps.insert(steps.end(), { Do([] { ShowPage(1); }), [] { return ListDrawn("inputList"); } });
+        steps.insert(steps.end(), { Do([] { ShowPage(1); }), [] { return ListDrawn(INPUT_LIST_ID); } });
     steps.push_back(Do([atDialog] {
         if (atDialog)
             atDialog();
-        Click("playButton");
+        Click(OK_BUTTON_ID);
     }));
     RunScript(steps);
     return OpenDialog(lib, title, icon, banner);

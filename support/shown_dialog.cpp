@@ -168,14 +168,14 @@ bool HasFocus(const char *id)
 
 GdkPixbuf *ShownBanner()
 {
-    GtkImage *image = GTK_IMAGE(Widget("bannerImage"));
+    GtkImage *image = GTK_IMAGE(Widget(BANNER_ID));
     return gtk_image_get_storage_type(image) == GTK_IMAGE_PIXBUF ? gtk_image_get_pixbuf(image)
                                                                   : nullptr;
 }
 
 GdkPixbuf *ShownIcon()
 {
-    return gtk_window_get_icon(GTK_WINDOW(Widget("screenSelectorWindow")));
+    return gtk_window_get_icon(GTK_WINDOW(Widget(WINDOW_ID)));
 }
 
 std::string PictureSize(GdkPixbuf *picture)
@@ -190,7 +190,9 @@ std::string PictureSize(GdkPixbuf *picture)
 
 void ShowPage(int page)
 {
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("notebook1")), page);
+    // The notebook that holds the lists: the library does not name it.
+    GtkWidget *notebook = gtk_widget_get_ancestor(Widget(INPUT_LIST_ID), GTK_TYPE_NOTEBOOK);
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), page);
 }
 
 static GtkTreeViewColumn *ColumnAt(GtkTreeView *view, int column)

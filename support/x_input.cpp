@@ -20,7 +20,7 @@ void Xdotool(const std::string &args)
 
 void SendKeys(const std::string &keys)
 {
-    GtkWidget *window = Widget("screenSelectorWindow");
+    GtkWidget *window = Widget(WINDOW_ID);
     int x = 0, y = 0;
 
     gdk_window_get_origin(window->window, &x, &y);

@@ -37,16 +37,16 @@ void ReportList(const char *name, int columns)
 
 void ReportDialog()
 {
-    GtkWindow *window = GTK_WINDOW(Widget("screenSelectorWindow"));
-    GtkImage *banner = GTK_IMAGE(Widget("bannerImage"));
+    GtkWindow *window = GTK_WINDOW(Widget(WINDOW_ID));
+    GtkImage *banner = GTK_IMAGE(Widget(BANNER_ID));
     Fact("title", gtk_window_get_title(window));
     Fact("pictures", std::string(gtk_window_get_icon(window) ? "icon" : "no icon") +
                          (gtk_image_get_storage_type(banner) == GTK_IMAGE_EMPTY ? ", no banner"
                                                                                 : ", banner"));
-    ReportList("inputList", 3);
-    ReportList("resolutionList", 1);
-    ReportList("qualityList", 1);
-    Fact("windowed", gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Widget("windowedCheckbutton")))
+    ReportList(INPUT_LIST_ID, 3);
+    ReportList(RESOLUTION_LIST_ID, 1);
+    ReportList(QUALITY_LIST_ID, 1);
+    Fact("windowed", gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Widget(WINDOWED_BUTTON_ID)))
                          ? "ticked"
                          : "unticked");
 }
@@ -63,7 +63,7 @@ Transcript BrokenHostDialog(const std::function<void()> &prepare, const std::str
         ReportDialog();
         if (user) {
             user();
-            Fact("inputList.after", Rows(View("inputList"), 3));
+            Fact(INPUT_LIST_ID ".after", Rows(View(INPUT_LIST_ID), 3));
         }
     };
     return RunOneDialog(prepare, 1, report, title, path, path);
@@ -116,8 +116,8 @@ const std::vector<BrokenCase> &BrokenCases()
                   return 1;
               };
           },
-          "Game", [] { ActivateRow("inputList", 0, -1); },
-          { { "inputList", "Jump/space/" }, { "inputList.after", full + "/" + full + "/" + full } },
+          "Game", [] { ActivateRow(INPUT_LIST_ID, 0, -1); },
+          { { INPUT_LIST_ID, "Jump/space/" }, { INPUT_LIST_ID ".after", full + "/" + full + "/" + full } },
           { "640 480 0" } },
         { "axis buffers left unwritten",
           [] {
@@ -130,15 +130,15 @@ const std::vector<BrokenCase> &BrokenCases()
                   return 1;
               };
           },
-          "Game", [] { ActivateRow("inputList", 0, -1); },
-          { { "inputList", "Fire//" }, { "inputList.after", "Fire//" } }, { "640 480 0" } },
+          "Game", [] { ActivateRow(INPUT_LIST_ID, 0, -1); },
+          { { INPUT_LIST_ID, "Fire//" }, { INPUT_LIST_ID ".after", "Fire//" } }, { "640 480 0" } },
         { "current resolution left unwritten",
           [] {
               host.resolutions = { { 1024, 768 }, { 800, 600 } };
               host.selectedResolution = [](int32_t *, int32_t *, VelquinBool *) {};
           },
           "Game", {},
-          { { "resolutionList", "1024 x 768|800 x 600" }, { "resolutionList.selected", "" },
+          { { RESOLUTION_LIST_ID, "1024 x 768|800 x 600" }, { RESOLUTION_LIST_ID ".selected", "" },
             { "windowed", "unticked" } },
           { "1024 768 0" } },
         { "invalid UTF-8 in the title, names and bindings",
@@ -148,19 +148,19 @@ const std::vector<BrokenCase> &BrokenCases()
           },
           "T\xff\xfeitle", {},
           { { "title", "T" + kBad + kBad + "itle" },
-            { "inputList", "Fire" + kBad + "/a" + kBad + kBad + "/" + kBad + "(" },
-            { "qualityList", "Hi" + kBad + "|" + kBad + kBad + "OK" } },
+            { INPUT_LIST_ID, "Fire" + kBad + "/a" + kBad + kBad + "/" + kBad + "(" },
+            { QUALITY_LIST_ID, "Hi" + kBad + "|" + kBad + kBad + "OK" } },
           { "640 480 0" } },
         { "texts of 8191 bytes everywhere",
           [] {
               host.axes = { { longText, longText, longText } };
               host.qualityNames = { longText, longText };
           },
-          longText, [] { SetCursor(View("qualityList"), 1); },
+          longText, [] { SetCursor(View(QUALITY_LIST_ID), 1); },
           { { "title", longText },
             { "pictures", "no icon, no banner" },
-            { "inputList", longText + "/" + longText + "/" + longText },
-            { "qualityList", longText + "|" + longText } },
+            { INPUT_LIST_ID, longText + "/" + longText + "/" + longText },
+            { QUALITY_LIST_ID, longText + "|" + longText } },
           { "640 480 0", "1" } },
         { "100,000 resolutions",
           [] {
@@ -168,9 +168,9 @@ const std::vector<BrokenCase> &BrokenCases()
               host.currentWidth = many.back().width;
               host.currentHeight = many.back().height;
           },
-          "Game", [] { SetCursor(View("resolutionList"), 50000); },
-          { { "resolutionList", "100000 rows, last " + Text(many.back()) },
-            { "resolutionList.selected", "99999" } },
+          "Game", [] { SetCursor(View(RESOLUTION_LIST_ID), 50000); },
+          { { RESOLUTION_LIST_ID, "100000 rows, last " + Text(many.back()) },
+            { RESOLUTION_LIST_ID ".selected", "99999" } },
           { Handed(many[50000]) } },
         { "negative and huge widths and heights",
           [] {
@@ -180,22 +180,22 @@ const std::vector<BrokenCase> &BrokenCases()
               host.windowed = true;
           },
           "Game", {},
-          { { "resolutionList",
+          { { RESOLUTION_LIST_ID,
               "-2147483648 x -2147483648|2147483647 x -2147483648|-1 x 2147483647" },
-            { "resolutionList.selected", "1" } },
+            { RESOLUTION_LIST_ID ".selected", "1" } },
           { "2147483647 -2147483648 1" } },
         { "quality index INT_MIN",
           [] {
               host.qualityNames = { "Low", "High" };
               host.currentQuality = INT_MIN;
           },
-          "Game", {}, { { "qualityList.selected", "" } }, { "640 480 0" } },
+          "Game", {}, { { QUALITY_LIST_ID ".selected", "" } }, { "640 480 0" } },
         { "quality index INT_MAX",
           [] {
               host.qualityNames = { "Low", "High" };
               host.currentQuality = INT_MAX;
           },
-          "Game", {}, { { "qualityList.selected", "" } }, { "640 480 0" } },
+          "Game", {}, { { QUALITY_LIST_ID ".selected", "" } }, { "640 480 0" } },
     };
     return cases;
 }
@@ -274,12 +274,12 @@ const std::vector<RefusalCase> kRefusals = {
     { "a required object of the wrong class",
       ChangedLayout([](const std::string &ui) {
           std::string text = ui;
-          const std::string image = "class=\"GtkImage\" id=\"bannerImage\"";
-          text.replace(text.find(image), image.size(), "class=\"GtkLabel\" id=\"bannerImage\"");
+          const std::string image = "class=\"GtkImage\" id=\"" BANNER_ID "\"";
+          text.replace(text.find(image), image.size(), "class=\"GtkLabel\" id=\"" BANNER_ID "\"");
           return text;
       }),
       RestoreLayout,
-      "Error loading ui description: no object \"bannerImage\" of class GtkImage" },
+      "Error loading ui description: no object \"" BANNER_ID "\" of class GtkImage" },
     { "no display",
       [](const Library &) {
           broken = getenv("DISPLAY");

@@ -106,9 +106,9 @@ std::string ScrollsToEnd(GtkTreeView *view)
 
 void ReportWidths(const std::string &when)
 {
-    for (const char *id : { "resolutionList", "qualityList", "inputList" }) {
+    for (const char *id : { RESOLUTION_LIST_ID, QUALITY_LIST_ID, INPUT_LIST_ID }) {
         GtkTreeView *view = View(id);
-        int columns = id == std::string("inputList") ? 3 : 1;
+        int columns = id == std::string(INPUT_LIST_ID) ? 3 : 1;
         for (int c = 0; c < columns; c++) {
             std::string key = when + "." + id + "." + std::to_string(c);
             Fact(key + ".short", ShortRows(view, c));
@@ -248,8 +248,8 @@ void UseNames(const Names &names)
 
 void ExpectAllFit(const Transcript &run, const std::string &when)
 {
-    for (const char *id : { "resolutionList", "qualityList", "inputList" }) {
-        int columns = id == std::string("inputList") ? 3 : 1;
+    for (const char *id : { RESOLUTION_LIST_ID, QUALITY_LIST_ID, INPUT_LIST_ID }) {
+        int columns = id == std::string(INPUT_LIST_ID) ? 3 : 1;
         for (int c = 0; c < columns; c++) {
             std::string key = when + "." + id + "." + std::to_string(c);
             EXPECT_EQ(run.Fact(key + ".short"), "0") << key;
@@ -266,7 +266,7 @@ void ReportWidthsOnceShown(const Library &lib)
     RegisterHost(lib);
     RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), Settle(), Do([] {
                     ReportWidths("shown");
-                    Click("playButton");
+                    Click(OK_BUTTON_ID);
                 }) },
               120);
     OpenDialog(lib);
@@ -316,12 +316,12 @@ TEST_P(Rebinding, KeepsEveryTextWhole)
         Library lib = OpenLibrary();
         RegisterHost(lib);
         RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), Settle(), Do([] {
-                        ActivateRow("inputList", 1, -1);
-                        Fact("row", RowTexts(View("inputList"), 1));
+                        ActivateRow(INPUT_LIST_ID, 1, -1);
+                        Fact("row", RowTexts(View(INPUT_LIST_ID), 1));
                     }),
                     Settle(), Do([] {
                         ReportWidths("rebound");
-                        Click("playButton");
+                        Click(OK_BUTTON_ID);
                     }) });
         OpenDialog(lib);
     });
@@ -362,9 +362,9 @@ TEST_P(RebindingBeforeTheTabIsShown, IsSizedWhenItIs)
         };
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do([] { ActivateRow("inputList", 1, -1); }),
+        RunScript({ WaitForDialog(), Do([] { ActivateRow(INPUT_LIST_ID, 1, -1); }),
                     Do([] { ShowPage(1); }), Settle(), Do([] {
-                        GtkTreeModel *model = gtk_tree_view_get_model(View("inputList"));
+                        GtkTreeModel *model = gtk_tree_view_get_model(View(INPUT_LIST_ID));
                         GtkTreeIter row;
                         gchar *primary = nullptr;
                         if (gtk_tree_model_iter_nth_child(model, &row, nullptr, 1))
@@ -372,7 +372,7 @@ TEST_P(RebindingBeforeTheTabIsShown, IsSizedWhenItIs)
                         Fact("primary", primary ? primary : "<none>");
                         g_free(primary);
                         ReportWidths("rebound");
-                        Click("playButton");
+                        Click(OK_BUTTON_ID);
                     }) });
         OpenDialog(lib);
     });
@@ -452,9 +452,9 @@ TEST_P(ListsThatCannotBeMeasured, AreMeasuredByTheToolkit)
         RegisterHost(lib);
         RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), Settle(),
                     Do([] { ReportWidths("shown"); }),
-                    Do([] { ActivateRow("inputList", 1, -1); }), Settle(), Do([] {
+                    Do([] { ActivateRow(INPUT_LIST_ID, 1, -1); }), Settle(), Do([] {
                         ReportWidths("rebound");
-                        Click("playButton");
+                        Click(OK_BUTTON_ID);
                     }) },
                   120);
         OpenDialog(lib);

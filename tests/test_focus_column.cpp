@@ -29,7 +29,7 @@ Rgb PixelAt(GdkWindow *window, int x, int y)
 // focus line round the whole row is at the row's very edge.
 std::string FramedColumns()
 {
-    GtkTreeView *view = View("inputList");
+    GtkTreeView *view = View(INPUT_LIST_ID);
     GtkWidget *widget = GTK_WIDGET(view);
     GdkWindow *bin = gtk_tree_view_get_bin_window(view);
     GtkTreePath *cursor = nullptr;
@@ -61,12 +61,12 @@ std::vector<Step> ReportWhenCursorAt(int row, int column, const std::string &key
     return { [row, column] {
                 GtkTreePath *path = nullptr;
                 GtkTreeViewColumn *focus = nullptr;
-                gtk_tree_view_get_cursor(View("inputList"), &path, &focus);
+                gtk_tree_view_get_cursor(View(INPUT_LIST_ID), &path, &focus);
                 int at = path ? gtk_tree_path_get_indices(path)[0] : -1;
                 if (path)
                     gtk_tree_path_free(path);
                 return at == row &&
-                       focus == (column < 0 ? nullptr : gtk_tree_view_get_column(View("inputList"), column));
+                       focus == (column < 0 ? nullptr : gtk_tree_view_get_column(View(INPUT_LIST_ID), column));
             },
              Do([key] { Fact(key, FramedColumns()); }) };
 }
@@ -83,7 +83,7 @@ TEST(FocusColumn, TheCursorsCellInTheFocusColumnIsFramedWhileTheListHasFocus)
                                         gtk_widget_grab_focus(Widget("notebook1"));
                                         SendKeys("Tab");
                                     }),
-                                    [] { return HasFocus("inputList"); } };
+                                    [] { return HasFocus(INPUT_LIST_ID); } };
         auto add = [&steps](std::vector<Step> more) {
             steps.insert(steps.end(), more.begin(), more.end());
         };
@@ -95,11 +95,11 @@ TEST(FocusColumn, TheCursorsCellInTheFocusColumnIsFramedWhileTheListHasFocus)
         add(ReportWhenCursorAt(1, 2, "rightDown"));
         add({ Do([] { SendKeys("Left Left"); }) });
         add(ReportWhenCursorAt(1, 0, "leftLeft"));
-        add({ Do([] { SendKeys("Right Tab"); }), [] { return !HasFocus("inputList"); },
+        add({ Do([] { SendKeys("Right Tab"); }), [] { return !HasFocus(INPUT_LIST_ID); },
               Do([] { Fact("away", FramedColumns()); }),
-              Do([] { gtk_widget_grab_focus(Widget("inputList")); }),
-              [] { return HasFocus("inputList"); }, Do([] { Fact("back", FramedColumns()); }),
-              Do([] { Click("playButton"); }) });
+              Do([] { gtk_widget_grab_focus(Widget(INPUT_LIST_ID)); }),
+              [] { return HasFocus(INPUT_LIST_ID); }, Do([] { Fact("back", FramedColumns()); }),
+              Do([] { Click(OK_BUTTON_ID); }) });
         RunScript(steps);
         OpenDialog(lib);
     });

@@ -11,12 +11,12 @@ const char *const kThreeRows = "800 x 600|960 x 600|960 x 720";
 
 bool WindowedTicked()
 {
-    return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Widget("windowedCheckbutton")));
+    return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Widget(WINDOWED_BUTTON_ID)));
 }
 
 void SetWindowed(bool on)
 {
-    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Widget("windowedCheckbutton")), on);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Widget(WINDOWED_BUTTON_ID)), on);
 }
 
 void ReportList(const char *name, GtkTreeView *view)
@@ -30,8 +30,8 @@ void ReportList(const char *name, GtkTreeView *view)
 // What the tab shows: both lists and the box.
 void ReportGraphicsTab()
 {
-    ReportList("resolution", View("resolutionList"));
-    ReportList("quality", View("qualityList"));
+    ReportList("resolution", View(RESOLUTION_LIST_ID));
+    ReportList("quality", View(QUALITY_LIST_ID));
     Fact("windowed", WindowedTicked() ? "ticked" : "unticked");
 }
 
@@ -63,7 +63,7 @@ const std::vector<ResolutionCase> kResolutionCases = {
       kThreeRows, "", "ticked", { "800 600 1" } },
     { "user picks the first row and unticks the box", kThree, { 960, 720 }, true,
       [] {
-          SetCursor(View("resolutionList"), 0);
+          SetCursor(View(RESOLUTION_LIST_ID), 0);
           SetWindowed(false);
       },
       kThreeRows, "2", "ticked", { "800 600 0" } },
@@ -74,7 +74,7 @@ const std::vector<ResolutionCase> kResolutionCases = {
       "1024 x 768|800 x 600|640 x 480|800 x 600", "3", "unticked", { "800 600 0" } },
     { "the cursor wins over the selection: its row unselected", kThree, { 960, 720 }, false,
       [] {
-          GtkTreeView *view = View("resolutionList");
+          GtkTreeView *view = View(RESOLUTION_LIST_ID);
           SetCursor(view, 1);
           gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
           Fact("resolution.selectedAtOK", SelectedRows(view));
@@ -127,13 +127,13 @@ TEST(GraphicsTab, RealClicksPickAResolutionAndUntickTheBox)
         RegisterHost(lib);
         RunScript({ WaitForDialog(), Do([] {
                         int x, y;
-                        CellCentre(View("resolutionList"), 0, 0, &x, &y);
+                        CellCentre(View(RESOLUTION_LIST_ID), 0, 0, &x, &y);
                         RealClick(x, y);
                     }),
-                    [] { return CursorRow(View("resolutionList")) == 0; },
-                    Do([] { RealClickWidget(Widget("windowedCheckbutton")); }),
+                    [] { return CursorRow(View(RESOLUTION_LIST_ID)) == 0; },
+                    Do([] { RealClickWidget(Widget(WINDOWED_BUTTON_ID)); }),
                     [] { return !WindowedTicked(); },
-                    Do([] { RealClickWidget(Widget("playButton")); }) });
+                    Do([] { RealClickWidget(Widget(OK_BUTTON_ID)); }) });
         OpenDialog(lib);
     });
     ASSERT_EQ(run.status, 0) << run.Fact("timeout");
@@ -164,7 +164,7 @@ TEST_P(HighlightedRow, OfALongListIsScrolledIntoViewOnlyAsFarAsNeeded)
             host.currentQuality = current;
         },
         0, [] {
-            for (const char *list : { "resolutionList", "qualityList" }) {
+            for (const char *list : { RESOLUTION_LIST_ID, QUALITY_LIST_ID }) {
                 GtkTreeView *view = View(list);
                 Fact(std::string(list) + ".first", RowVisible(view, 0) ? "shown" : "hidden");
                 Fact(std::string(list) + ".last", RowVisible(view, 59) ? "shown" : "hidden");
@@ -172,7 +172,7 @@ TEST_P(HighlightedRow, OfALongListIsScrolledIntoViewOnlyAsFarAsNeeded)
         });
     ASSERT_EQ(run.status, 0);
     // Only as far as needed: a top row stays where it is.
-    for (const char *list : { "resolutionList", "qualityList" }) {
+    for (const char *list : { RESOLUTION_LIST_ID, QUALITY_LIST_ID }) {
         EXPECT_EQ(run.Fact(std::string(list) + ".last"), current == 59 ? "shown" : "hidden") << list;
         EXPECT_EQ(run.Fact(std::string(list) + ".first"), current == 59 ? "hidden" : "shown") << list;
     }
@@ -246,16 +246,16 @@ const std::vector<std::string> kThreeLevels = { "Fastest", "Fast & Ugly", "<b>Hi
 
 const std::vector<QualityCase> kQualityCases = {
     { "current highlighted, no cursor: no call", kThreeLevels, 1, {}, "1", {} },
-    { "cursor on the third row", kThreeLevels, 1, [] { SetCursor(View("qualityList"), 2); }, "1",
+    { "cursor on the third row", kThreeLevels, 1, [] { SetCursor(View(QUALITY_LIST_ID), 2); }, "1",
       { "2" } },
     { "current past the end", kThreeLevels, 3, {}, "", {} },
     { "current negative", kThreeLevels, -1, {}, "", {} },
     { "current INT_MIN", kThreeLevels, -2147483647 - 1, {}, "", {} },
     { "two equal names: the cursor's position", { "Same", "Same", "Other" }, 0,
-      [] { SetCursor(View("qualityList"), 1); }, "0", { "1" } },
+      [] { SetCursor(View(QUALITY_LIST_ID), 1); }, "0", { "1" } },
     { "the cursor wins over the selection: its row unselected", kThreeLevels, 1,
       [] {
-          GtkTreeView *view = View("qualityList");
+          GtkTreeView *view = View(QUALITY_LIST_ID);
           SetCursor(view, 0);
           gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
       },
@@ -302,7 +302,7 @@ TEST(GraphicsTab, QualityNamesAreDrawnAsPlainText)
     Transcript run = OneDialog(
         [] { host.qualityNames = { "<b>High</b>", "Fast & Ugly" }; },
         [] {
-            GtkTreeView *view = View("qualityList");
+            GtkTreeView *view = View(QUALITY_LIST_ID);
             GtkTreeViewColumn *column = gtk_tree_view_get_column(view, 0);
             GList *cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
             GtkTreeIter row;
@@ -335,7 +335,7 @@ TEST(GraphicsTab, HostCallsComeInOrder)
             host.qualityNames = { "Low", "High" };
             host.currentQuality = 0;
         },
-        [] { SetCursor(View("qualityList"), 1); });
+        [] { SetCursor(View(QUALITY_LIST_ID), 1); });
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.calls, (Lines{ "GetAxisDescription 0", "GetAxisDescription 1",
                                  "GetAxisDescription 2", "GetResolutions",

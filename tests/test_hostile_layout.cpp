@@ -167,13 +167,13 @@ struct Row {
     Expect expect;
     std::string detail;  // Refused: the start of the message after the prefix
     // Once the dialog is on screen (Works, Cancelled): what the person does.
-    std::function<void()> act = [] { Click("playButton"); };
+    std::function<void()> act = [] { Click(OK_BUTTON_ID); };
 };
 
 void ActivateResolutionRow()
 {
-    ActivateRow("resolutionList", 0, 0);
-    Click("playButton");
+    ActivateRow(RESOLUTION_LIST_ID, 0, 0);
+    Click(OK_BUTTON_ID);
 }
 
 const std::string kQuitHandler = Signal("delete-event", "OnScreenSelectorQuit");
@@ -190,11 +190,11 @@ std::string layoutBanner;
 // highlighted.
 void ExpectHighlightsThenOk()
 {
-    std::string resolution = SelectedRows(View("resolutionList"));
-    std::string quality = SelectedRows(View("qualityList"));
+    std::string resolution = SelectedRows(View(RESOLUTION_LIST_ID));
+    std::string quality = SelectedRows(View(QUALITY_LIST_ID));
     if (resolution != "1" || quality != "1")
         Fact("error", "highlighted: resolution \"" + resolution + "\", quality \"" + quality + "\"");
-    Click("playButton");
+    Click(OK_BUTTON_ID);
 }
 
 const std::vector<Row> kRows = {
@@ -203,12 +203,12 @@ const std::vector<Row> kRows = {
       [](const std::string &ui) {
           return Replace(ui, TextColumn("quality"), "<column type=\"GdkPixbuf\"/>");
       },
-      Expect::Refused, "column 0 of store \"qualityListStore\" is not of type gchararray" },
+      Expect::Refused, "column 0 of store \"" QUALITY_STORE_ID "\" is not of type gchararray" },
     { "A: a resolution column of a boxed type",
       [](const std::string &ui) {
           return Replace(ui, TextColumn("resolution"), "<column type=\"GtkRequisition\"/>");
       },
-      Expect::Refused, "column 0 of store \"resolutionListStore\" is not of type gchararray" },
+      Expect::Refused, "column 0 of store \"" RESOLUTION_STORE_ID "\" is not of type gchararray" },
     { "A: an unknown column type",
       [](const std::string &ui) {
           return Replace(ui, TextColumn("quality"), "<column type=\"NoSuchType\"/>");
@@ -218,56 +218,56 @@ const std::vector<Row> kRows = {
       [](const std::string &ui) {
           return Replace(ui, TextColumn("Secondary"), "");
       },
-      Expect::Refused, "store \"inputListStore\" needs 3 columns" },
+      Expect::Refused, "store \"" INPUT_STORE_ID "\" needs 3 columns" },
 
     // B: the ending handlers bound to signals that set-up and tear-down emit.
     { "B: OK on the window's show, Quit on its hide",
       [](const std::string &ui) {
-          return AddSignal(AddSignal(ui, "screenSelectorWindow", "show", "OnScreenSelectorOK"),
-                           "screenSelectorWindow", "hide", "OnScreenSelectorQuit");
+          return AddSignal(AddSignal(ui, WINDOW_ID, "show", "OnScreenSelectorOK"),
+                           WINDOW_ID, "hide", "OnScreenSelectorQuit");
       },
       Expect::Works, "" },
     { "B: OK and Quit on the window's destroy",
       [](const std::string &ui) {
-          return AddSignal(AddSignal(ui, "screenSelectorWindow", "destroy", "OnScreenSelectorOK"),
-                           "screenSelectorWindow", "destroy", "OnScreenSelectorQuit");
+          return AddSignal(AddSignal(ui, WINDOW_ID, "destroy", "OnScreenSelectorOK"),
+                           WINDOW_ID, "destroy", "OnScreenSelectorQuit");
       },
       Expect::Works, "" },
     { "B: Quit on the input list's columns-changed",
       [](const std::string &ui) {
-          return AddSignal(ui, "inputList", "columns-changed", "OnScreenSelectorQuit");
+          return AddSignal(ui, INPUT_LIST_ID, "columns-changed", "OnScreenSelectorQuit");
       },
       Expect::Works, "" },
     { "B: OK on the window's hide as well as on the button",
       [](const std::string &ui) {
-          return AddSignal(ui, "screenSelectorWindow", "hide", "OnScreenSelectorOK");
+          return AddSignal(ui, WINDOW_ID, "hide", "OnScreenSelectorOK");
       },
       Expect::Works, "" },
     { "B: Quit on a store's row-inserted",
       [](const std::string &ui) {
-          return AddSignal(ui, "qualityListStore", "row-inserted", "OnScreenSelectorQuit");
+          return AddSignal(ui, QUALITY_STORE_ID, "row-inserted", "OnScreenSelectorQuit");
       },
       Expect::Refused, "handler OnScreenSelectorQuit cannot be bound to signal \"row-inserted\"" },
     { "B: OK on the window's notify",
       [](const std::string &ui) {
-          return AddSignal(ui, "screenSelectorWindow", "notify", "OnScreenSelectorOK");
+          return AddSignal(ui, WINDOW_ID, "notify", "OnScreenSelectorOK");
       },
       Expect::Refused, "handler OnScreenSelectorOK cannot be bound to signal \"notify\"" },
 
     // C: the row handler on signals of other shapes, or of another view.
     { "C: the row handler on a check box's toggled",
       [](const std::string &ui) {
-          return AddSignal(ui, "windowedCheckbutton", "toggled", "OnInputListRowActivated");
+          return AddSignal(ui, WINDOWED_BUTTON_ID, "toggled", "OnInputListRowActivated");
       },
       Expect::Refused, "handler OnInputListRowActivated cannot be bound to signal \"toggled\"" },
     { "C: the row handler on a store's row-changed",
       [](const std::string &ui) {
-          return AddSignal(ui, "inputListStore", "row-changed", "OnInputListRowActivated");
+          return AddSignal(ui, INPUT_STORE_ID, "row-changed", "OnInputListRowActivated");
       },
       Expect::Refused, "handler OnInputListRowActivated cannot be bound to signal \"row-changed\"" },
     { "C: the row handler on another view's row-activated",
       [](const std::string &ui) {
-          return AddSignal(ui, "resolutionList", "row-activated", "OnInputListRowActivated");
+          return AddSignal(ui, RESOLUTION_LIST_ID, "row-activated", "OnInputListRowActivated");
       },
       Expect::Works, "", ActivateResolutionRow },
 
@@ -280,7 +280,7 @@ const std::vector<Row> kRows = {
       Expect::Refused, "handler LoadScreenSelectorWindow cannot be bound" },
     { "D: the callback registration on the window's show",
       [](const std::string &ui) {
-          return AddSignal(ui, "screenSelectorWindow", "show", "SetupVelquinCallbacks");
+          return AddSignal(ui, WINDOW_ID, "show", "SetupVelquinCallbacks");
       },
       Expect::Refused, "handler SetupVelquinCallbacks cannot be bound" },
     { "D: the layout pointer on Cancel",
@@ -294,11 +294,11 @@ const std::vector<Row> kRows = {
     { "E: a quality store with rows",
       [](const std::string &ui) {
           // After the columns: rows before them make the toolkit abort.
-          size_t columnsEnd = Find(ui, "</columns>", Find(ui, "id=\"qualityListStore\"")) + 10;
+          size_t columnsEnd = Find(ui, "</columns>", Find(ui, "id=\"" QUALITY_STORE_ID "\"")) + 10;
           return std::string(ui).insert(columnsEnd, "<data><row><col id=\"0\">Stale 1</col></row>"
                                                     "<row><col id=\"0\">Stale 2</col></row></data>");
       },
-      Expect::Refused, "store \"qualityListStore\" has rows of its own" },
+      Expect::Refused, "store \"" QUALITY_STORE_ID "\" has rows of its own" },
 
     // F: closing a window that no handler keeps.
     { "F: no delete-event binding, the window closed",
@@ -306,7 +306,7 @@ const std::vector<Row> kRows = {
       [] { SendDeleteWindow(); } },
     { "F: the window destroyed while the dialog runs",
       [](const std::string &ui) { return ui; }, Expect::Cancelled, "",
-      [] { gtk_widget_destroy(Widget("screenSelectorWindow")); } },
+      [] { gtk_widget_destroy(Widget(WINDOW_ID)); } },
 
     // G: a window of the layout's own besides the dialog.
     { "G: an extra window",
@@ -347,7 +347,7 @@ const std::vector<Row> kRows = {
       Expect::Refused, "a GtkListStore inside a GtkVBox" },
     { "H: rows before a store's columns",
       [](const std::string &ui) {
-          return IntoObject(ui, "qualityListStore", "<data><row><col id=\"0\">x</col></row></data>");
+          return IntoObject(ui, QUALITY_STORE_ID, "<data><row><col id=\"0\">x</col></row></data>");
       },
       Expect::Refused, "rows before the columns of a store" },
     { "H: a 50 MB label",
@@ -376,21 +376,21 @@ const std::vector<Row> kRows = {
     // I: texts on which the builder aborts the process, or builds a window
     // without the dialog's own controls in it.
     { "I: a constructor that names a store",
-      [](const std::string &ui) { return WithConstructor(ui, "playButton", "inputListStore"); },
+      [](const std::string &ui) { return WithConstructor(ui, OK_BUTTON_ID, INPUT_STORE_ID); },
       Expect::Refused,
-      "object \"playButton\" has constructor \"inputListStore\", which cannot build it" },
+      "object \"" OK_BUTTON_ID "\" has constructor \"" INPUT_STORE_ID "\", which cannot build it" },
     { "I: a constructor that names an empty UI manager",
       [](const std::string &ui) {
-          return WithConstructor(WithUiManager(ui, ""), "playButton", "uim");
+          return WithConstructor(WithUiManager(ui, ""), OK_BUTTON_ID, "uim");
       },
-      Expect::Refused, "object \"playButton\" has constructor \"uim\", which cannot build it" },
+      Expect::Refused, "object \"" OK_BUTTON_ID "\" has constructor \"uim\", which cannot build it" },
     { "I: a constructor whose UI manager has the name as an accelerator first",
       [](const std::string &ui) {
-          return WithConstructor(WithUiManager(ui, "<ui><accelerator name=\"playButton\"/></ui>"
-                                                   "<ui><menubar name=\"playButton\"/></ui>"),
-                                 "playButton", "uim");
+          return WithConstructor(WithUiManager(ui, "<ui><accelerator name=\"" OK_BUTTON_ID "\"/></ui>"
+                                                   "<ui><menubar name=\"" OK_BUTTON_ID "\"/></ui>"),
+                                 OK_BUTTON_ID, "uim");
       },
-      Expect::Refused, "object \"playButton\" has constructor \"uim\", which cannot build it" },
+      Expect::Refused, "object \"" OK_BUTTON_ID "\" has constructor \"uim\", which cannot build it" },
     { "I: a constructor that the UI manager can build",
       [](const std::string &ui) {
           return WithConstructor(WithUiManager(ui, "<ui><menubar name=\"label2\"/></ui>"), "label2",
@@ -400,14 +400,14 @@ const std::vector<Row> kRows = {
     { "I: a relation to a store",
       [](const std::string &ui) {
           return After(ui, kHintLabel,
-                       "<accessibility><relation type=\"label-for\" target=\"inputListStore\"/>"
+                       "<accessibility><relation type=\"label-for\" target=\"" INPUT_STORE_ID "\"/>"
                        "</accessibility>");
       },
-      Expect::Refused, "a relation to \"inputListStore\", which is not a widget" },
+      Expect::Refused, "a relation to \"" INPUT_STORE_ID "\", which is not a widget" },
     { "I: a relation to a widget, and Glade's internal children",
       [](const std::string &ui) {
           std::string text = After(ui, kHintLabel,
-                                   "<accessibility><relation type=\"label-for\" target=\"inputList\"/>"
+                                   "<accessibility><relation type=\"label-for\" target=\"" INPUT_LIST_ID "\"/>"
                                    "</accessibility>");
           text = After(text, kOkBinding,
                        "<child internal-child=\"accessible\"><object class=\"AtkObject\" "
@@ -455,14 +455,14 @@ const std::vector<Row> kRows = {
       },
       Expect::Refused, "object \"graphicsLabel\" has constructor \"uim\", which cannot build it" },
     { "I: the Windowed box as a child of a type its box does not know",
-      [](const std::string &ui) { return WithChildType(ui, "windowedCheckbutton", "x"); },
-      Expect::Refused, "widget \"windowedCheckbutton\" is not inside the window" },
+      [](const std::string &ui) { return WithChildType(ui, WINDOWED_BUTTON_ID, "x"); },
+      Expect::Refused, "widget \"" WINDOWED_BUTTON_ID "\" is not inside the window" },
     { "I: the window's child of a type the window does not know",
       [](const std::string &ui) { return WithChildType(ui, "outerFrame", "x"); }, Expect::Refused,
-      "widget \"bannerImage\" is not inside the window" },
+      "widget \"" BANNER_ID "\" is not inside the window" },
     { "I: the OK button as a child of a type its box does not know",
-      [](const std::string &ui) { return WithChildType(ui, "playButton", "x"); }, Expect::Refused,
-      "widget \"playButton\" is not inside the window" },
+      [](const std::string &ui) { return WithChildType(ui, OK_BUTTON_ID, "x"); }, Expect::Refused,
+      "widget \"" OK_BUTTON_ID "\" is not inside the window" },
 
     // J: what a host's own layout may say about domains, handlers and
     // models.
@@ -475,23 +475,23 @@ const std::vector<Row> kRows = {
       },
       Expect::Refused, "two translation domains, \"game\" and \"other\"" },
     { "J: OK bound to a data symbol, environ",
-      [](const std::string &ui) { return AddSignal(ui, "playButton", "clicked", "environ"); },
+      [](const std::string &ui) { return AddSignal(ui, OK_BUTTON_ID, "clicked", "environ"); },
       Expect::Refused, "handler environ is not a function" },
     { "J: OK bound to a data symbol, stdout",
-      [](const std::string &ui) { return AddSignal(ui, "playButton", "clicked", "stdout"); },
+      [](const std::string &ui) { return AddSignal(ui, OK_BUTTON_ID, "clicked", "stdout"); },
       Expect::Refused, "handler stdout is not a function" },
     // A host function of one object argument, bound before OK: given the
     // button, it would drop the button's handlers, OK's among them.
     { "J: a host handler swapped, so that it gets the builder",
       [](const std::string &ui) {
-          return IntoObject(ui, "playButton",
+          return IntoObject(ui, OK_BUTTON_ID,
                             "<signal name=\"clicked\" handler=\"g_signal_handlers_destroy\" "
                             "swapped=\"yes\"/>");
       },
       Expect::Works, "" },
     { "J: a host handler after the others",
       [](const std::string &ui) {
-          return IntoObject(ui, "playButton",
+          return IntoObject(ui, OK_BUTTON_ID,
                             "<signal name=\"clicked\" handler=\"g_signal_handlers_destroy\" "
                             "after=\"yes\"/>");
       },
@@ -507,7 +507,7 @@ const std::vector<Row> kRows = {
     { "K: a banner that asks for the largest height, in a window 5000 wide",
       [](const std::string &ui) {
           layoutBanner = WritePicture(576, 150);
-          std::string text = IntoObject(ui, "bannerImage",
+          std::string text = IntoObject(ui, BANNER_ID,
                                         "<property name=\"height_request\">2147483647</property>"
                                         "<property name=\"file\">" + layoutBanner + "</property>");
           return Replace(text, "<property name=\"default_width\">576</property>",
@@ -515,7 +515,7 @@ const std::vector<Row> kRows = {
       },
       Expect::Works, "", [] {
           unlink(layoutBanner.c_str());
-          Click("playButton");
+          Click(OK_BUTTON_ID);
       } },
 
     // L: objects that no layout holds, elements where the builder takes
@@ -582,17 +582,17 @@ const std::vector<Row> kRows = {
       },
       Expect::Refused, "an <object> inside a <requires>" },
     { "L: a size group of a box, a box in it and a button in that",
-      [](const std::string &ui) { return WithSizeGroup(ui, { "outerVbox", "hbox1", "playButton" }); },
+      [](const std::string &ui) { return WithSizeGroup(ui, { "outerVbox", "hbox1", OK_BUTTON_ID }); },
       Expect::Refused, "size group \"extra\" holds \"outerVbox\" and \"hbox1\" inside it" },
     { "L: two size groups that share a widget join a box and its button",
       [](const std::string &ui) {
-          std::string text = WithSizeGroup(ui, { "playButton", "label2" });
+          std::string text = WithSizeGroup(ui, { OK_BUTTON_ID, "label2" });
           return AtTheEnd(text, "<object class=\"GtkSizeGroup\" id=\"other\"><widgets>"
                                 "<widget name=\"label2\"/><widget name=\"hbox1\"/>"
                                 "</widgets></object>");
       },
       Expect::Refused,
-      "size group \"extra\" holds \"playButton\", which is inside \"hbox1\" of size group \"other\"" },
+      "size group \"extra\" holds \"" OK_BUTTON_ID "\", which is inside \"hbox1\" of size group \"other\"" },
     { "L: two size groups, each with a widget inside one of the other's",
       [](const std::string &ui) {
           std::string text = WithSizeGroup(ui, { "hbox2", "scrolledwindow2" });
@@ -604,17 +604,17 @@ const std::vector<Row> kRows = {
       "size group \"extra\" holds \"scrolledwindow2\", which is inside \"vbox3\" of size group "
       "\"other\"" },
     { "L: a size group of a widget that the layout lacks, and of a store",
-      [](const std::string &ui) { return WithSizeGroup(ui, { "playButton", "nosuch", "inputListStore" }); },
+      [](const std::string &ui) { return WithSizeGroup(ui, { OK_BUTTON_ID, "nosuch", INPUT_STORE_ID }); },
       Expect::Refused, "size group \"extra\" holds \"nosuch\", which is no widget of the layout" },
     { "L: a size group of a button and the image that a property puts in it",
       [](const std::string &ui) {
           std::string text = Replace(ui, "<object class=\"GtkWindow\"",
                                      "<object class=\"GtkImage\" id=\"okImage\"/>"
                                      "<object class=\"GtkWindow\"");
-          text = IntoObject(text, "playButton", Property("image", "okImage"));
-          return WithSizeGroup(text, { "okImage", "playButton", "quitButton" });
+          text = IntoObject(text, OK_BUTTON_ID, Property("image", "okImage"));
+          return WithSizeGroup(text, { "okImage", OK_BUTTON_ID, CANCEL_BUTTON_ID });
       },
-      Expect::Refused, "size group \"extra\" holds \"playButton\" and \"okImage\" inside it" },
+      Expect::Refused, "size group \"extra\" holds \"" OK_BUTTON_ID "\" and \"okImage\" inside it" },
     { "L: a box that a property puts inside a frame in it",
       [](const std::string &ui) {
           return AtTheEnd(ui, "<object class=\"GtkVBox\" id=\"outer\"><child><object "
@@ -623,16 +623,16 @@ const std::vector<Row> kRows = {
       },
       Expect::Refused, "widget \"inner\" would be inside itself" },
     { "L: a size group of the two buttons",
-      [](const std::string &ui) { return WithSizeGroup(ui, { "quitButton", "playButton" }); },
+      [](const std::string &ui) { return WithSizeGroup(ui, { CANCEL_BUTTON_ID, OK_BUTTON_ID }); },
       Expect::Works, "" },
     { "L: an image file that is a FIFO",
-      [](const std::string &ui) { return IntoObject(ui, "bannerImage", Property("file", files.fifo)); },
-      Expect::Refused, "property \"file\" of \"bannerImage\" names " },
+      [](const std::string &ui) { return IntoObject(ui, BANNER_ID, Property("file", files.fifo)); },
+      Expect::Refused, "property \"file\" of \"" BANNER_ID "\" names " },
     { "L: a window icon that is a FIFO",
       [](const std::string &ui) {
-          return IntoObject(ui, "screenSelectorWindow", Property("icon", files.fifo));
+          return IntoObject(ui, WINDOW_ID, Property("icon", files.fifo));
       },
-      Expect::Refused, "property \"icon\" of \"screenSelectorWindow\" names " },
+      Expect::Refused, "property \"icon\" of \"" WINDOW_ID "\" names " },
     { "L: an about dialog's logo that is a FIFO",
       [](const std::string &ui) { return TopLevel(ui, "GtkAboutDialog", Property("logo", files.fifo)); },
       Expect::Refused, "property \"logo\" of \"extra\" names " },
@@ -652,7 +652,7 @@ const std::vector<Row> kRows = {
           std::string text = TopLevel(ui, "GtkIconFactory",
                                       "<sources><source stock-id=\"selector-fifo\" filename=\"" +
                                           files.fifo + "\"/></sources>");
-          return IntoObject(text, "bannerImage", Property("stock", "selector-fifo"));
+          return IntoObject(text, BANNER_ID, Property("stock", "selector-fifo"));
       },
       Expect::Refused, "an icon source of \"extra\" names " },
     { "L: a store's picture that is a FIFO",
@@ -672,18 +672,18 @@ const std::vector<Row> kRows = {
       Expect::Refused, "property \"filename\" of \"extra\" names " },
     { "L: an image file too large to decode",
       [](const std::string &ui) {
-          return IntoObject(ui, "bannerImage", Property("file", files.hugePicture));
+          return IntoObject(ui, BANNER_ID, Property("file", files.hugePicture));
       },
-      Expect::Refused, "property \"file\" of \"bannerImage\" names " },
+      Expect::Refused, "property \"file\" of \"" BANNER_ID "\" names " },
     { "L: a window icon that is no picture",
       [](const std::string &ui) {
-          return IntoObject(ui, "screenSelectorWindow", Property("icon", files.text));
+          return IntoObject(ui, WINDOW_ID, Property("icon", files.text));
       },
-      Expect::Refused, "property \"icon\" of \"screenSelectorWindow\" names " },
+      Expect::Refused, "property \"icon\" of \"" WINDOW_ID "\" names " },
     { "L: pictures that are regular files",
       [](const std::string &ui) {
-          std::string text = IntoObject(ui, "bannerImage", Property("file", files.picture));
-          text = IntoObject(text, "screenSelectorWindow", Property("icon", files.picture));
+          std::string text = IntoObject(ui, BANNER_ID, Property("file", files.picture));
+          text = IntoObject(text, WINDOW_ID, Property("icon", files.picture));
           text = TopLevel(text, "GtkIconFactory", "<sources><source stock-id=\"selector-picture\" "
                                                   "filename=\"" + files.picture + "\"/></sources>");
           return IntoObject(text, "label2", Property("visible", "True"));
@@ -691,22 +691,22 @@ const std::vector<Row> kRows = {
       Expect::Works, "" },
     { "L: the window destroyed by a store's row-inserted during the set-up",
       [](const std::string &ui) {
-          return IntoObject(ui, "qualityListStore",
+          return IntoObject(ui, QUALITY_STORE_ID,
                             "<signal name=\"row-inserted\" handler=\"gtk_widget_destroy\" "
-                            "object=\"screenSelectorWindow\"/>");
+                            "object=\"" WINDOW_ID "\"/>");
       },
-      Expect::Abandoned, "window \"screenSelectorWindow\" was destroyed while the dialog was set up" },
+      Expect::Abandoned, "window \"" WINDOW_ID "\" was destroyed while the dialog was set up" },
     { "L: the window destroyed as it is shown",
       [](const std::string &ui) {
-          return IntoObject(ui, "screenSelectorWindow",
+          return IntoObject(ui, WINDOW_ID,
                             "<signal name=\"show\" handler=\"gtk_widget_destroy\"/>");
       },
-      Expect::Abandoned, "window \"screenSelectorWindow\" was destroyed while the dialog was set up" },
+      Expect::Abandoned, "window \"" WINDOW_ID "\" was destroyed while the dialog was set up" },
     { "L: a host handler with a connect object, on a signal that its object lacks",
       [](const std::string &ui) {
           return IntoObject(ui, "hbox1",
                             "<signal name=\"row-inserted\" handler=\"gtk_widget_destroy\" "
-                            "object=\"screenSelectorWindow\"/>");
+                            "object=\"" WINDOW_ID "\"/>");
       },
       Expect::Works, "" },
     { "L: a label in an action group",
@@ -722,7 +722,7 @@ const std::vector<Row> kRows = {
       [](const std::string &ui) {
           std::string text = Replace(ui, ">Input</property>",
                                      "><![CDATA[" + NestedBig(1023000) + "Input]]></property>");
-          return IntoObject(text, "inputLabel", Property("use_markup", "True"));
+          return IntoObject(text, INPUT_LABEL_ID, Property("use_markup", "True"));
       },
       Expect::Refused, "a text longer than" },
     { "L: a label of 40,000 bytes twice, split by a comment",
@@ -749,7 +749,7 @@ const std::vector<Row> kRows = {
       "class GtkPrintJob is not one that layouts hold" },
     { "L: a display manager whose default display is a store",
       [](const std::string &ui) {
-          return TopLevel(ui, "GdkDisplayManager", Property("default-display", "inputListStore"));
+          return TopLevel(ui, "GdkDisplayManager", Property("default-display", INPUT_STORE_ID));
       },
       Expect::Refused, "class GdkDisplayManager is not one that layouts hold" },
     { "L: the plain objects that layouts hold",

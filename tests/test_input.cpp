@@ -12,7 +12,7 @@ const std::vector<Axis> kSixAxes = {
 
 GtkTreeView *InputList()
 {
-    return View("inputList");
+    return View(INPUT_LIST_ID);
 }
 
 void ReportRows(const std::string &when)
@@ -185,7 +185,7 @@ TEST_P(Activation, AsksTheHostWhichBindingToChange)
 {
     const ActivationCase &c = GetParam();
     Transcript run = InputDialog([] { host.axes = kSixAxes; },
-                                 [&c] { ActivateRow("inputList", 4, c.column); });
+                                 [&c] { ActivateRow(INPUT_LIST_ID, 4, c.column); });
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.CallsOf("ConfigureAxis"), Lines{ c.configure });
     // The host said nothing changed: no further call, no change.
@@ -260,7 +260,7 @@ TEST_P(ChangedBinding, ReloadsOnlyThatRow)
         },
         [&c] {
             for (int i = 0; i < c.activations; i++)
-                ActivateRow("inputList", 1, 2);
+                ActivateRow(INPUT_LIST_ID, 1, 2);
         });
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.CallsOf("ConfigureAxis"), c.configureCalls);
@@ -289,7 +289,7 @@ TEST(InputTab, RealDoubleClickAndReturnKeyRebindTheRowsTheyAreOn)
         };
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), [] { return ListDrawn("inputList"); },
+        RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), [] { return ListDrawn(INPUT_LIST_ID); },
                     Do([] {
                         int x, y;
                         CellCentre(InputList(), 4, 2, &x, &y);
@@ -307,7 +307,7 @@ TEST(InputTab, RealDoubleClickAndReturnKeyRebindTheRowsTheyAreOn)
                     }),
                     [] { return configured == 2; }, Do([] {
                         ReportRows("after");
-                        Click("playButton");
+                        Click(OK_BUTTON_ID);
                     }) });
         OpenDialog(lib);
     });

@@ -18,8 +18,8 @@
 
 namespace {
 
-const char *const kLabels[] = { "screenResolutionLabel", "windowedCheckbutton", "qualityLabel",
-                                "graphicsLabel",         "inputLabel",          "doubleclickLabel" };
+const char *const kLabels[] = { RESOLUTION_LABEL_ID, WINDOWED_BUTTON_ID, QUALITY_LABEL_ID,
+                                "graphicsLabel",     INPUT_LABEL_ID,     INPUT_HINT_ID };
 
 // The layout's labels, then the input list's column titles, which the code
 // sets.
@@ -28,7 +28,7 @@ void ReportLabels()
     std::string texts;
     for (const char *id : kLabels)
         texts += (texts.empty() ? "" : "|") + LabelText(id);
-    Fact("labels", texts + "|" + ColumnTitles(View("inputList")));
+    Fact("labels", texts + "|" + ColumnTitles(View(INPUT_LIST_ID)));
     Fact("hostDomain", textdomain(nullptr));
 }
 
@@ -399,7 +399,7 @@ TEST_P(OneLanguage, ForTheLabelsAndTheStockButtons)
         RegisterHost(lib);
         ShowDialogThenOK(lib, 0, [] {
             ReportLabels();
-            Fact("stock", ShownStockText("quitButton") + "|" + ShownStockText("playButton"));
+            Fact("stock", ShownStockText(CANCEL_BUTTON_ID) + "|" + ShownStockText(OK_BUTTON_ID));
         });
     });
     RemoveFolder(prefix);

@@ -144,7 +144,7 @@ const char *const kPackingProperties[] = {
     "<property name=\"expand\">maybe</property>", "<property name=\"tab_fill\">True</property>",
     "<property name=\"padding\">100000</property>", "<property name=\"nosuch\">1</property>",
 };
-const char *const kOddIds[] = { "", " ", "a/b", "ui", "&amp;", "screenSelectorWindow " };
+const char *const kOddIds[] = { "", " ", "a/b", "ui", "&amp;", WINDOW_ID " " };
 const char *const kRequires[] = {
     "<requires lib=\"gtk+\" version=\"2.12\"/>", "<requires lib=\"gtk+\" version=\"3.0\"/>",
     "<requires lib=\"gtk+\" version=\"x\"/>",    "<requires lib=\"other\" version=\"1.0\"/>",
@@ -476,8 +476,8 @@ struct Mutator {
     void ChangeSignalAttributes()
     {
         static const char *const attributes[] = {
-            "after=\"yes\"", "swapped=\"yes\"", "swapped=\"maybe\"", "object=\"playButton\"",
-            "object=\"inputListStore\"", "object=\"nosuch\"",
+            "after=\"yes\"", "swapped=\"yes\"", "swapped=\"maybe\"", "object=\"" OK_BUTTON_ID "\"",
+            "object=\"" INPUT_STORE_ID "\"", "object=\"nosuch\"",
         };
         if (Below(3)) {
             IntoSomeStartTag("signal", Pick(attributes));
@@ -730,7 +730,7 @@ struct Mutator {
             "row-inserted", "row-changed", "columns-changed", "notify::title", "notify::model",
             "notify::fixed-height-mode", "show",
         };
-        std::string target = Below(3) ? "screenSelectorWindow" : AnyId();
+        std::string target = Below(3) ? WINDOW_ID : AnyId();
         std::string binding = std::string("<signal name=\"") + Pick(signals) +
                               "\" handler=\"gtk_widget_destroy\"" +
                               (Below(4) ? " object=\"" + target + "\"" : "") + "/>";
@@ -825,7 +825,7 @@ std::vector<Step> EndingScript()
     return {
         WaitForDialogAtMost(100),
         Do([] {
-            GtkWidget *ok = Widget("playButton");
+            GtkWidget *ok = Widget(OK_BUTTON_ID);
             if (ok && GTK_IS_BUTTON(ok)) {
                 Fact("pressedOK", "yes");
                 gtk_button_clicked(GTK_BUTTON(ok));
@@ -838,7 +838,7 @@ std::vector<Step> EndingScript()
         }),
         Pause(10),
         Do([] {
-            GtkWidget *window = Widget("screenSelectorWindow");
+            GtkWidget *window = Widget(WINDOW_ID);
             if (window && GTK_IS_WINDOW(window))
                 gtk_widget_destroy(window);
         }),

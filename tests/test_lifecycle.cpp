@@ -12,7 +12,7 @@ namespace {
 // banner's size.
 void ReportDressing()
 {
-    Fact("title", gtk_window_get_title(GTK_WINDOW(Widget("screenSelectorWindow"))));
+    Fact("title", gtk_window_get_title(GTK_WINDOW(Widget(WINDOW_ID))));
     Fact("icon", ShownIcon() ? "yes" : "no");
     Fact("banner", PictureSize(ShownBanner()));
 }
@@ -70,7 +70,7 @@ struct EndingRow {
 };
 
 const EndingRow kEndings[] = {
-    { "Cancel button", [] { Click("quitButton"); } },
+    { "Cancel button", [] { Click(CANCEL_BUTTON_ID); } },
     { "WM_DELETE_WINDOW", [] { SendDeleteWindow(); } },
 };
 
@@ -104,7 +104,7 @@ TEST(Lifecycle, RealClicksOnOkAndCancelEndTheDialog)
     Transcript ok = RunChild([] {
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do([] { RealClickWidget(Widget("playButton")); }) });
+        RunScript({ WaitForDialog(), Do([] { RealClickWidget(Widget(OK_BUTTON_ID)); }) });
         OpenDialog(lib);
     });
     ASSERT_TRUE(ok.exited);
@@ -114,7 +114,7 @@ TEST(Lifecycle, RealClicksOnOkAndCancelEndTheDialog)
     Transcript cancel = RunChild([] {
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do([] { RealClickWidget(Widget("quitButton")); }) });
+        RunScript({ WaitForDialog(), Do([] { RealClickWidget(Widget(CANCEL_BUTTON_ID)); }) });
         OpenDialog(lib);
         Fact("returned", "yes");
     });
@@ -251,12 +251,12 @@ TEST(Lifecycle, CutShortLayoutNamesTheMissingObject)
         Library lib = OpenLibrary();
         RegisterHost(lib);
         std::string text = *lib.ui;
-        text = text.substr(0, text.find("<object class=\"GtkListStore\" id=\"qualityListStore\""));
+        text = text.substr(0, text.find("<object class=\"GtkListStore\" id=\"" QUALITY_STORE_ID "\""));
         *lib.ui = text.c_str();
         OpenDialog(lib);
     });
     EXPECT_EQ(run.output.back(),
-              "Error loading ui description: no object \"screenSelectorWindow\" of class "
+              "Error loading ui description: no object \"" WINDOW_ID "\" of class "
               "GtkWindow");
     EXPECT_EQ(run.calls, Lines{ "Result 0" });
 }
@@ -311,7 +311,7 @@ TEST(Lifecycle, HandlerLookupFallsBackOnTheModuleHandle)
         std::string text = *lib.ui;
         text.replace(text.find("OnScreenSelectorOK"), 18, "HelperPlayClicked");
         *lib.ui = text.c_str();
-        RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
+        RunScript({ WaitForDialog(), Do([] { Click(OK_BUTTON_ID); }) });
         OpenDialog(lib, "Test Game", "", "", module);
     });
     EXPECT_EQ(helper.status, 0);
@@ -330,9 +330,9 @@ TEST(Lifecycle, HandlerLookupFallsBackOnTheModuleHandle)
         *lib.ui = text.c_str();
         RunScript({ WaitForDialog(), Do([] {
                         Fact("opened", "yes");
-                        Click("quitButton");  // not connected: nothing happens
+                        Click(CANCEL_BUTTON_ID);  // not connected: nothing happens
                     }),
-                    Do([] { Click("playButton"); }) });
+                    Do([] { Click(OK_BUTTON_ID); }) });
         OpenDialog(lib);
     });
     EXPECT_EQ(neither.status, 0);

@@ -57,8 +57,8 @@ const std::vector<HighlightCase> kHighlightCases = {
     { "no cursor: the highlighted resolution, no quality level", {}, { "640 555 0" }, {} },
     { "cursor on the last rows",
       [] {
-          SetCursor(View("resolutionList"), 99999);
-          SetCursor(View("qualityList"), 9999);
+          SetCursor(View(RESOLUTION_LIST_ID), 99999);
+          SetCursor(View(QUALITY_LIST_ID), 9999);
       },
       { "1639 579 0" },
       { "9999" } },
@@ -82,24 +82,24 @@ TEST_P(HighlightedRow, IsScrolledToAndHandedBack)
             host.currentQuality = 7500;
         },
         0, [&c] {
-            ReportLongList("resolutionList", 75000);
-            ReportLongList("qualityList", 7500);
+            ReportLongList(RESOLUTION_LIST_ID, 75000);
+            ReportLongList(QUALITY_LIST_ID, 7500);
             if (c.user)
                 c.user();
         });
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(run.Fact("resolutionList.count"), "100000");
-    EXPECT_EQ(run.Fact("resolutionList.ends"), "640 x 480|1639 x 579");
-    EXPECT_EQ(run.Fact("resolutionList.highlighted"), "640 x 555");
-    EXPECT_EQ(run.Fact("resolutionList.selected"), "75000");
-    EXPECT_EQ(run.Fact("resolutionList.cursor"), "-1");
-    EXPECT_EQ(run.Fact("resolutionList.firstShown"), "75000");
-    EXPECT_EQ(run.Fact("qualityList.count"), "10000");
-    EXPECT_EQ(run.Fact("qualityList.ends"), "Level 0|Level 9999");
-    EXPECT_EQ(run.Fact("qualityList.highlighted"), "Level 7500");
-    EXPECT_EQ(run.Fact("qualityList.selected"), "7500");
-    EXPECT_EQ(run.Fact("qualityList.cursor"), "-1");
-    EXPECT_EQ(run.Fact("qualityList.firstShown"), "7500");
+    EXPECT_EQ(run.Fact(RESOLUTION_LIST_ID ".count"), "100000");
+    EXPECT_EQ(run.Fact(RESOLUTION_LIST_ID ".ends"), "640 x 480|1639 x 579");
+    EXPECT_EQ(run.Fact(RESOLUTION_LIST_ID ".highlighted"), "640 x 555");
+    EXPECT_EQ(run.Fact(RESOLUTION_LIST_ID ".selected"), "75000");
+    EXPECT_EQ(run.Fact(RESOLUTION_LIST_ID ".cursor"), "-1");
+    EXPECT_EQ(run.Fact(RESOLUTION_LIST_ID ".firstShown"), "75000");
+    EXPECT_EQ(run.Fact(QUALITY_LIST_ID ".count"), "10000");
+    EXPECT_EQ(run.Fact(QUALITY_LIST_ID ".ends"), "Level 0|Level 9999");
+    EXPECT_EQ(run.Fact(QUALITY_LIST_ID ".highlighted"), "Level 7500");
+    EXPECT_EQ(run.Fact(QUALITY_LIST_ID ".selected"), "7500");
+    EXPECT_EQ(run.Fact(QUALITY_LIST_ID ".cursor"), "-1");
+    EXPECT_EQ(run.Fact(QUALITY_LIST_ID ".firstShown"), "7500");
     EXPECT_EQ(run.CallsOf("SetSelectedResolution"), c.resolutionSet);
     EXPECT_EQ(run.CallsOf("SetSelectedQualityLevel"), c.qualitySet);
 }
@@ -128,7 +128,7 @@ TEST_P(QualityColumn, ScrollsSidewaysOnlyToANameWiderThanTheList)
             host.qualityNames = { "Low", withWide ? wide : "High" };
         },
         0, [&] {
-            GtkTreeView *view = View("qualityList");
+            GtkTreeView *view = View(QUALITY_LIST_ID);
             PangoLayout *layout = gtk_widget_create_pango_layout(GTK_WIDGET(view), wide.c_str());
             int textWidth = 0;
             pango_layout_get_pixel_size(layout, &textWidth, nullptr);
@@ -155,7 +155,7 @@ TEST(LongLists, NamesOfMoreThanOneLineGetTallerRows)
     Transcript run = RunOneDialog(
         [] { host.qualityNames = { "One line", "Two\nlines", "Line\342\200\250separator", "Plain" }; },
         0, [] {
-            GtkTreeView *view = View("qualityList");
+            GtkTreeView *view = View(QUALITY_LIST_ID);
             int one = RowHeight(view, 0);
             std::string heights;
             for (int row = 1; row < 4; row++)

@@ -66,8 +66,8 @@ std::string WindowManagerIcon()
 // window still holds OK.
 void ReportPictures()
 {
-    GtkWidget *window = Widget("screenSelectorWindow");
-    GtkWidget *ok = Widget("playButton");
+    GtkWidget *window = Widget(WINDOW_ID);
+    GtkWidget *ok = Widget(OK_BUTTON_ID);
     int x = 0, y = 0;
     Fact("icon", PictureSize(ShownIcon()));
     Fact("wmIcon", WindowManagerIcon());

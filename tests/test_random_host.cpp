@@ -34,16 +34,16 @@ std::string Counts(size_t axes, size_t resolutions, size_t levels)
 void ReportDialog(int k)
 {
     const std::string key = std::to_string(k) + ".";
-    GtkTreeView *input = View("inputList");
-    Fact(key + "counts", Counts(RowCount(input), RowCount(View("resolutionList")),
-                                RowCount(View("qualityList"))));
+    GtkTreeView *input = View(INPUT_LIST_ID);
+    Fact(key + "counts", Counts(RowCount(input), RowCount(View(RESOLUTION_LIST_ID)),
+                                RowCount(View(QUALITY_LIST_ID))));
     Fact(key + "names", RowTexts(input, 0));
     Fact(key + "primary", RowTexts(input, 1));
     Fact(key + "secondary", RowTexts(input, 2));
-    Fact(key + "resolutions", RowTexts(View("resolutionList")));
-    Fact(key + "levels", RowTexts(View("qualityList")));
-    Fact(key + "cursors", std::to_string(CursorRow(View("resolutionList"))) + " " +
-                              std::to_string(CursorRow(View("qualityList"))));
+    Fact(key + "resolutions", RowTexts(View(RESOLUTION_LIST_ID)));
+    Fact(key + "levels", RowTexts(View(QUALITY_LIST_ID)));
+    Fact(key + "cursors", std::to_string(CursorRow(View(RESOLUTION_LIST_ID))) + " " +
+                              std::to_string(CursorRow(View(QUALITY_LIST_ID))));
 }
 
 uint32_t FromEnvironment(const char *name, uint32_t otherwise)

@@ -21,7 +21,7 @@ void ActivateFirstInputRow()
 {
     g_idle_add(
         [](gpointer) -> gboolean {
-            ActivateRow("inputList", 0, 0);
+            ActivateRow(INPUT_LIST_ID, 0, 0);
             return FALSE;
         },
         nullptr);
@@ -49,7 +49,7 @@ Step CloseRebindWindow()
 
 Step PressOK()
 {
-    return Do([] { Click("playButton"); });
+    return Do([] { Click(OK_BUTTON_ID); });
 }
 
 struct LoopRow {
@@ -96,7 +96,7 @@ const std::vector<LoopRow> kLoopRows = {
       {},
       { Do(ActivateFirstInputRow), WaitForRebindWindow(), CloseRebindWindow(), Pause(20),
         Do([] {
-            GtkWidget *window = Widget("screenSelectorWindow");
+            GtkWidget *window = Widget(WINDOW_ID);
             Fact("stillOpen", window && gtk_widget_get_mapped(window) ? "yes" : "no");
         }),
         PressOK() },

@@ -89,7 +89,7 @@ const std::vector<ReRegistrationCase> kReRegistrations = {
               if (index == 0)
                   EmptyEverySlot(lib);
           };
-          return std::vector<Step>{ Do([] { ActivateRow("inputList", 0, 1); }) };
+          return std::vector<Step>{ Do([] { ActivateRow(INPUT_LIST_ID, 0, 1); }) };
       },
       { "GetAxisDescription 0", "Emptied", "Result 1" }, "Throttle" },
     { "emptied from ConfigureAxis, which reports a change",
@@ -98,21 +98,21 @@ const std::vector<ReRegistrationCase> kReRegistrations = {
               EmptyEverySlot(lib);
               return 1;
           };
-          return std::vector<Step>{ Do([] { ActivateRow("inputList", 0, 2); }) };
+          return std::vector<Step>{ Do([] { ActivateRow(INPUT_LIST_ID, 0, 2); }) };
       },
       TypicalSetupCalls({ "ConfigureAxis 0 1", "Emptied", "Result 1" }),
       "Horizontal|Vertical|Jump" },
     { "emptied from the main loop while the dialog runs",
       [](const Library &lib) {
           return std::vector<Step>{ Do([lib] { EmptyEverySlot(lib); }),
-                                    Do([] { ActivateRow("inputList", 0, 0); }) };
+                                    Do([] { ActivateRow(INPUT_LIST_ID, 0, 0); }) };
       },
       TypicalSetupCalls({ "Emptied", "Result 1" }), "Horizontal|Vertical|Jump" },
     { "swapped for other callbacks from the main loop",
       [](const Library &lib) {
           return std::vector<Step>{ Do([lib] { SwapInOtherCallbacks(lib); }),
-                                    Do([] { ActivateRow("inputList", 0, 2); }),
-                                    Do([] { SetCursor(View("qualityList"), 0); }) };
+                                    Do([] { ActivateRow(INPUT_LIST_ID, 0, 2); }),
+                                    Do([] { SetCursor(View(QUALITY_LIST_ID), 0); }) };
       },
       TypicalSetupCalls({ "Swapped", "AltConfigureAxis 0 1", "AltGetAxisDescription 0",
                           "AltSetSelectedResolution 800 600 0", "AltSetSelectedQualityLevel 0",
@@ -136,8 +136,8 @@ TEST_P(ReRegistration, SkipsEmptiedSlotsAndCallsTheNewFunctions)
         for (const Step &step : c.play(lib))
             steps.push_back(step);
         steps.push_back(Do([] {
-            Fact("rows", RowTexts(View("inputList")));
-            Click("playButton");
+            Fact("rows", RowTexts(View(INPUT_LIST_ID)));
+            Click(OK_BUTTON_ID);
         }));
         RunScript(steps);
         OpenDialog(lib);
