@@ -67,3 +67,11 @@ std::vector<LayoutObject> ReadLayoutObjects(const char *text)
         reading.objects.clear();
     return reading.objects;
 }
+
+LayoutObject LayoutObjectOf(const char *text, const std::string &id)
+{
+    for (const LayoutObject &object : ReadLayoutObjects(text))
+        if (object.id == id)
+            return object;
+    return LayoutObject();
+}

@@ -15,3 +15,5 @@ struct LayoutObject {
 // Every <object> of `text` in the text's order, read with GMarkup; none
 // when the text does not parse.
 std::vector<LayoutObject> ReadLayoutObjects(const char *text);
+// The object `id` of `text`, or one with no id when the text has none.
+LayoutObject LayoutObjectOf(const char *text, const std::string &id);

@@ -4,6 +4,7 @@
 // a text wider than the list scrolls sideways to its end.  Pixels, not
 // bytes: wide and narrow letters, ties, digits and minus signs, texts that
 // are not plain ASCII, long lists, and a large font.
+#include "layout_text.h"
 #include "rig.h"
 
 #include <gtest/gtest.h>
@@ -404,7 +405,9 @@ TEST_P(InputListThatDoesNotScroll, IsSizedWithTheFill)
         UseNames(many ? RandomPrintable() : Typical());
         Library lib = OpenLibrary();
         static std::string text = *lib.ui;
-        const std::string scroller = "id=\"scrolledwindow2\"",
+        // The scrolled window that holds the input list, as the text has it.
+        const std::string scroller =
+                              "id=\"" + LayoutObjectOf(text.c_str(), INPUT_LIST_ID).parent + "\"",
                           policy = "<property name=\"hscrollbar_policy\">automatic";
         size_t at = text.find(policy, text.find(scroller));
         if (text.find(scroller) == std::string::npos || at == std::string::npos)

@@ -196,7 +196,8 @@ TEST(Layout, HoldsWhatTheCodeNames)
         };
 
         for (const char *store : { INPUT_STORE_ID, QUALITY_STORE_ID, RESOLUTION_STORE_ID })
-            Fact(std::string("columns.") + store, ColumnTypes(gtk_builder_get_object(builder, store)));
+            Fact(std::string("columns.") + store,
+                 ColumnTypes(gtk_builder_get_object(builder, store)));
 
         // The notebook that holds the lists, each tab by the lists on it.
         GtkNotebook *notebook =
@@ -212,7 +213,8 @@ TEST(Layout, HoldsWhatTheCodeNames)
                      Label(gtk_notebook_get_tab_label(notebook, page));
         }
         Fact("pages", pages);
-        Fact("currentPage", notebook ? std::to_string(gtk_notebook_get_current_page(notebook)) : "none");
+        Fact("currentPage",
+             notebook ? std::to_string(gtk_notebook_get_current_page(notebook)) : "none");
 
         // Views bound to their stores, no columns of their own.
         for (const char *view : { INPUT_LIST_ID, QUALITY_LIST_ID, RESOLUTION_LIST_ID }) {

@@ -209,7 +209,7 @@ const BrokenLayoutRow kBreakages[] = {
     { "cut short after the stores",
       [](const std::string &ui) { return ui.substr(0, ui.find("<object class=\"GtkWindow\"")); } },
     { "cut short inside the window",
-      [](const std::string &ui) { return ui.substr(0, ui.find("qualityFrame")); } },
+      [](const std::string &ui) { return ui.substr(0, ui.find("id=\"" QUALITY_LIST_ID "\"")); } },
 };
 
 class BrokenLayout : public ::testing::TestWithParam<BrokenLayoutRow> {};
