@@ -326,7 +326,8 @@ const std::vector<Row> kRows = {
     // a widget half added.
     { "H: an object of an abstract class",
       [](const std::string &ui) {
-          return Replace(ui, "class=\"GtkLabel\" id=\"label2\"", "class=\"GtkWidget\" id=\"label2\"");
+          return Replace(ui, "class=\"GtkLabel\" id=\"" BUTTON_SPACER_ID "\"",
+                         "class=\"GtkWidget\" id=\"" BUTTON_SPACER_ID "\"");
       },
       Expect::Refused, "class GtkWidget cannot have objects" },
     { "H: a notebook tab before any page",
@@ -393,7 +394,8 @@ const std::vector<Row> kRows = {
       Expect::Refused, "object \"" OK_BUTTON_ID "\" has constructor \"uim\", which cannot build it" },
     { "I: a constructor that the UI manager can build",
       [](const std::string &ui) {
-          return WithConstructor(WithUiManager(ui, "<ui><menubar name=\"label2\"/></ui>"), "label2",
+          return WithConstructor(WithUiManager(ui, "<ui><menubar name=\"" BUTTON_SPACER_ID "\"/></ui>"),
+                                 BUTTON_SPACER_ID,
                                  "uim");
       },
       Expect::Works, "" },
@@ -432,8 +434,8 @@ const std::vector<Row> kRows = {
       Expect::Refused, "a <accessibility> inside a <accessibility>" },
     { "I: a type function that the builder would call",
       [](const std::string &ui) {
-          return Replace(ui, "class=\"GtkLabel\" id=\"label2\"",
-                         "class=\"GtkLabel\" type-func=\"abort\" id=\"label2\"");
+          return Replace(ui, "class=\"GtkLabel\" id=\"" BUTTON_SPACER_ID "\"",
+                         "class=\"GtkLabel\" type-func=\"abort\" id=\"" BUTTON_SPACER_ID "\"");
       },
       Expect::Refused, "type function abort" },
     { "I: a notebook tab after a child of a type the notebook does not know",
@@ -565,13 +567,13 @@ const std::vector<Row> kRows = {
       Expect::Refused, "an object of unknown class GFile" },
     { "L: an object inside a property",
       [](const std::string &ui) {
-          return IntoObject(ui, "label2", "<property name=\"label\"><object class=\"GtkLabel\" "
+          return IntoObject(ui, BUTTON_SPACER_ID, "<property name=\"label\"><object class=\"GtkLabel\" "
                                           "id=\"inner\"/></property>");
       },
       Expect::Refused, "an <object> inside a <property>" },
     { "L: an object inside a signal",
       [](const std::string &ui) {
-          return IntoObject(ui, "label2", "<signal name=\"show\" handler=\"gtk_true\">"
+          return IntoObject(ui, BUTTON_SPACER_ID, "<signal name=\"show\" handler=\"gtk_true\">"
                                           "<object class=\"GtkLabel\" id=\"inner\"/></signal>");
       },
       Expect::Refused, "an <object> inside a <signal>" },
@@ -586,9 +588,9 @@ const std::vector<Row> kRows = {
       Expect::Refused, "size group \"extra\" holds \"outerVbox\" and \"hbox1\" inside it" },
     { "L: two size groups that share a widget join a box and its button",
       [](const std::string &ui) {
-          std::string text = WithSizeGroup(ui, { OK_BUTTON_ID, "label2" });
+          std::string text = WithSizeGroup(ui, { OK_BUTTON_ID, BUTTON_SPACER_ID });
           return AtTheEnd(text, "<object class=\"GtkSizeGroup\" id=\"other\"><widgets>"
-                                "<widget name=\"label2\"/><widget name=\"hbox1\"/>"
+                                "<widget name=\"" BUTTON_SPACER_ID "\"/><widget name=\"hbox1\"/>"
                                 "</widgets></object>");
       },
       Expect::Refused,
@@ -686,7 +688,7 @@ const std::vector<Row> kRows = {
           text = IntoObject(text, WINDOW_ID, Property("icon", files.picture));
           text = TopLevel(text, "GtkIconFactory", "<sources><source stock-id=\"selector-picture\" "
                                                   "filename=\"" + files.picture + "\"/></sources>");
-          return IntoObject(text, "label2", Property("visible", "True"));
+          return IntoObject(text, BUTTON_SPACER_ID, Property("visible", "True"));
       },
       Expect::Works, "" },
     { "L: the window destroyed by a store's row-inserted during the set-up",

@@ -17,6 +17,9 @@ const std::vector<std::pair<std::string, std::string>> kNamed = {
     { BANNER_ID, "GtkImage" },
     { OK_BUTTON_ID, "GtkButton" },
     { CANCEL_BUTTON_ID, "GtkButton" },
+    { FRAME_LABEL_ID, "GtkLabel" },
+    { BUTTON_SPACER_ID, "GtkLabel" },
+    { BUTTON_PLACEHOLDER_ID, "GtkLabel" },
     { INPUT_LIST_ID, "GtkTreeView" },
     { INPUT_STORE_ID, "GtkListStore" },
     { INPUT_LABEL_ID, "GtkLabel" },
@@ -228,15 +231,12 @@ TEST(Layout, HoldsWhatTheCodeNames)
             g_list_free(columns);
         }
 
-        // The button row: homogeneous, Cancel first and OK last, labels
-        // that make room between them.
-        GtkWidget *ok = widget(OK_BUTTON_ID), *cancel = widget(CANCEL_BUTTON_ID);
-        GtkBox *buttons = GTK_BOX(gtk_widget_get_parent(ok));
+        // The button row: homogeneous, Cancel first and OK last.
+        GtkBox *buttons = GTK_BOX(gtk_widget_get_parent(widget(OK_BUTTON_ID)));
         GList *cells = gtk_container_get_children(GTK_CONTAINER(buttons));
         std::string row = gtk_box_get_homogeneous(buttons) ? "homogeneous" : "packed";
         for (GList *l = cells; l; l = l->next)
-            row += " " + (l->data == ok || l->data == cancel ? Name(l->data)
-                                                             : G_OBJECT_TYPE_NAME(l->data));
+            row += " " + Name(l->data);
         g_list_free(cells);
         Fact("buttons", row);
 
@@ -262,7 +262,8 @@ TEST(Layout, HoldsWhatTheCodeNames)
     EXPECT_EQ(run.Fact("view." QUALITY_LIST_ID), QUALITY_STORE_ID " 0 noheaders");
     EXPECT_EQ(run.Fact("view." RESOLUTION_LIST_ID), RESOLUTION_STORE_ID " 0 noheaders");
     EXPECT_EQ(run.Fact("buttons"),
-              "homogeneous " CANCEL_BUTTON_ID " GtkLabel GtkLabel " OK_BUTTON_ID);
+              "homogeneous " CANCEL_BUTTON_ID " " BUTTON_SPACER_ID " " BUTTON_PLACEHOLDER_ID
+              " " OK_BUTTON_ID);
     EXPECT_EQ(run.Fact("window"), "Game Configuration 576x640 hidden");
     EXPECT_EQ(run.Fact("hint"), "Double-click an entry to change it.");
     EXPECT_EQ(run.Fact("windowedLabel"), "Windowed");
