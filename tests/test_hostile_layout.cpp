@@ -3,6 +3,7 @@
 // refuse it with a clear line, work as usual, or end as Cancel does.
 // Nothing may crash, hang, call a setter twice or at the wrong time, or
 // leave a window behind.
+#include "layout_text.h"
 #include "rig.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,12 @@ size_t Find(const std::string &text, const std::string &anchor, size_t from = 0)
 std::string Replace(std::string text, const std::string &from, const std::string &to)
 {
     return text.replace(Find(text, from), from.size(), to);
+}
+
+// The id of the object that holds the object `id` in `text`.
+std::string Holder(const std::string &text, const std::string &id)
+{
+    return LayoutObjectOf(text.c_str(), id).parent;
 }
 
 // Inserts `what` just inside the start tag of the object `id`.
@@ -58,10 +65,10 @@ std::string Repeat(const std::string &piece, int times)
     return text;
 }
 
-// `count` children of the input page's box.
+// `children` into the input page's box, which holds the input list's scroller.
 std::string IntoInputPage(const std::string &text, const std::string &children)
 {
-    return IntoObject(text, "vbox3", children);
+    return IntoObject(text, Holder(text, Holder(text, INPUT_LIST_ID)), children);
 }
 
 // A box of `count` labels on the input page.
@@ -409,15 +416,15 @@ const std::vector<Row> kRows = {
     { "I: a relation to a widget, and Glade's internal children",
       [](const std::string &ui) {
           std::string text = After(ui, kHintLabel,
-                                   "<accessibility><relation type=\"label-for\" target=\"" INPUT_LIST_ID "\"/>"
-                                   "</accessibility>");
+                                   "<accessibility><relation type=\"label-for\" "
+                                   "target=\"" INPUT_LIST_ID "\"/></accessibility>");
           text = After(text, kOkBinding,
                        "<child internal-child=\"accessible\"><object class=\"AtkObject\" "
-                       "id=\"playButton-atkobject\"><property name=\"AtkObject::accessible-name\">"
+                       "id=\"" OK_BUTTON_ID "-atkobject\"><property name=\"AtkObject::accessible-name\">"
                        "Play</property></object></child>");
           return After(text, kRowBinding,
                        "<child internal-child=\"selection\"><object class=\"GtkTreeSelection\" "
-                       "id=\"inputList-selection\"/></child>");
+                       "id=\"" INPUT_LIST_ID "-selection\"/></child>");
       },
       Expect::Works, "" },
     { "I: an accessible with a child of its own",
@@ -706,7 +713,7 @@ const std::vector<Row> kRows = {
       Expect::Abandoned, "window \"" WINDOW_ID "\" was destroyed while the dialog was set up" },
     { "L: a host handler with a connect object, on a signal that its object lacks",
       [](const std::string &ui) {
-          return IntoObject(ui, "hbox1",
+          return IntoObject(ui, Holder(ui, OK_BUTTON_ID),
                             "<signal name=\"row-inserted\" handler=\"gtk_widget_destroy\" "
                             "object=\"" WINDOW_ID "\"/>");
       },
