@@ -96,8 +96,8 @@ std::string Label(GtkWidget *widget)
     return GTK_IS_LABEL(widget) ? gtk_label_get_text(GTK_LABEL(widget)) : "<not a label>";
 }
 
-// Builds the library's layout text in the child as the library's builder
-// does; null, with an "error" fact, when it cannot.
+// Builds a layout text in the child with a builder of the test's own;
+// null, with an "error" fact, when it cannot.
 GtkBuilder *BuildLayout(const char *text)
 {
     int argc = 0;
