@@ -22,6 +22,7 @@
 #endif
 
 #include "clock.h"
+#include "ScreenSelectorLayoutIds.h"
 #include "widget_lookup.h"
 
 static gint64 dialogStartNs; /* when the current dialog's set-up began */
@@ -48,7 +49,7 @@ static gboolean drawnPending;
 
 static void Finish(void)
 {
-    GtkWidget *ok = Widget("playButton");
+    GtkWidget *ok = Widget(OK_BUTTON_ID);
 
     phase = FINISHED;
     if (ok)
@@ -117,7 +118,7 @@ static gboolean NoteExpose(GSignalInvocationHint *hint, guint count, const GValu
     GtkWidget *widget = GTK_WIDGET(g_value_get_object(&params[0]));
     const char *name = BuildableName(widget);
     gboolean wanted = phase == FIRST_FRAME ||
-                      (phase == INPUT_FRAME && name && strcmp(name, "inputList") == 0);
+                      (phase == INPUT_FRAME && name && strcmp(name, INPUT_LIST_ID) == 0);
 
     (void) hint;
     (void) count;

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "ScreenSelectorLayout.h"  // the layout text, for the toolkit baseline
+#include "ScreenSelectorLayoutIds.h"
 #include "bench_host.h"
 #include "frame_watch.h"
 
@@ -88,20 +89,20 @@ bool ShowToolkitDialog(const HostOptions &options)
         return false;
     WatchExposes();  // the widget classes exist now
 
-    GtkWindow *window = GTK_WINDOW(gtk_builder_get_object(builder, "screenSelectorWindow"));
+    GtkWindow *window = GTK_WINDOW(gtk_builder_get_object(builder, WINDOW_ID));
     gtk_window_set_title(window, "Benchmark Game");
     gtk_window_set_icon_from_file(window, options.icon, nullptr);
     if (GdkPixbuf *banner = gdk_pixbuf_new_from_file_at_scale(options.banner, LAYOUT_DEFAULT_WIDTH, -1,
                                                               TRUE, nullptr)) {
-        gtk_image_set_from_pixbuf(GTK_IMAGE(gtk_builder_get_object(builder, "bannerImage")),
+        gtk_image_set_from_pixbuf(GTK_IMAGE(gtk_builder_get_object(builder, BANNER_ID)),
                                   banner);
         g_object_unref(banner);
     }
-    g_signal_connect(gtk_builder_get_object(builder, "playButton"), "clicked",
+    g_signal_connect(gtk_builder_get_object(builder, OK_BUTTON_ID), "clicked",
                      G_CALLBACK(gtk_main_quit), nullptr);
 
-    AppendColumns(builder, "inputList", { "Control", "Primary", "Secondary" });
-    GtkListStore *store = GTK_LIST_STORE(gtk_builder_get_object(builder, "inputListStore"));
+    AppendColumns(builder, INPUT_LIST_ID, { "Control", "Primary", "Secondary" });
+    GtkListStore *store = GTK_LIST_STORE(gtk_builder_get_object(builder, INPUT_STORE_ID));
     for (int i = 0; i < HostAxisCount(); i++) {
         char name[64], primary[64], secondary[64];
         GtkTreeIter row;
@@ -110,8 +111,8 @@ bool ShowToolkitDialog(const HostOptions &options)
         gtk_list_store_set(store, &row, 0, name, 1, primary, 2, secondary, -1);
     }
 
-    GtkTreeView *view = AppendColumns(builder, "resolutionList", { "resolution" });
-    store = GTK_LIST_STORE(gtk_builder_get_object(builder, "resolutionListStore"));
+    GtkTreeView *view = AppendColumns(builder, RESOLUTION_LIST_ID, { "resolution" });
+    store = GTK_LIST_STORE(gtk_builder_get_object(builder, RESOLUTION_STORE_ID));
     const VelquinResolution current = HostCurrentResolution();
     for (const VelquinResolution *entry = HostResolutions()->begin; entry != HostResolutions()->end;
          entry++) {
@@ -124,8 +125,8 @@ bool ShowToolkitDialog(const HostOptions &options)
             Highlight(view, store, &row);
     }
 
-    view = AppendColumns(builder, "qualityList", { "quality" });
-    store = GTK_LIST_STORE(gtk_builder_get_object(builder, "qualityListStore"));
+    view = AppendColumns(builder, QUALITY_LIST_ID, { "quality" });
+    store = GTK_LIST_STORE(gtk_builder_get_object(builder, QUALITY_STORE_ID));
     const VelquinStringList *qualities = HostQualities();
     for (const VelquinString *name = qualities->begin; name != qualities->end; name++) {
         GtkTreeIter row;

@@ -102,11 +102,11 @@ bool Forever();
 void Fact(const std::string &key, const std::string &value);
 
 // The usual run of one dialog for the host and library as they are set up:
-// once the dialog is drawn, shows notebook page `page` (0: the Graphics tab,
+// once the dialog is drawn, shows tab `tab` (0: the Graphics tab,
 // as the dialog opens; 1: the Input tab, and waits until its list is drawn),
 // calls `atDialog` (when set) and presses OK.  Returns the entry point's
 // result.
-bool ShowDialogThenOK(const Library &lib, int page, const std::function<void()> &atDialog,
+bool ShowDialogThenOK(const Library &lib, int tab, const std::function<void()> &atDialog,
                       const std::string &title = "Test Game", const std::string &icon = "",
                       const std::string &banner = "");
 
@@ -157,8 +157,8 @@ std::string PictureSize(GdkPixbuf *picture);
 
 // ---- Driving the dialog -----------------------------------------------------
 
-// Shows notebook page `page`: 0 the Graphics tab, 1 the Input tab.
-void ShowPage(int page);
+// Shows tab `tab`: 0 the Graphics tab, 1 the Input tab.
+void ShowTab(int tab);
 // Puts the cursor of a view on `row`, in `column` (-1: none).
 void SetCursor(GtkTreeView *view, int row, int column = -1);
 // Adds `row` to a view's selection without moving its cursor.

@@ -100,7 +100,7 @@ Transcript RunChild(const std::function<void()> &child, int seconds)
     return run;
 }
 
-Transcript RunOneDialog(const std::function<void()> &prepare, int page,
+Transcript RunOneDialog(const std::function<void()> &prepare, int tab,
                         const std::function<void()> &atDialog, const std::string &title,
                         const std::string &icon, const std::string &banner)
 {
@@ -108,7 +108,7 @@ Transcript RunOneDialog(const std::function<void()> &prepare, int page,
         prepare();
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        ShowDialogThenOK(lib, page, atDialog, title, icon, banner);
+        ShowDialogThenOK(lib, tab, atDialog, title, icon, banner);
     });
 }
 

@@ -36,7 +36,7 @@ Transcript RunChild(const std::function<void()> &child, int seconds = 120);
 // Runs one dialog in a child: `prepare` sets up `host`, the library is
 // opened and the host registered, then ShowDialogThenOK (host.h) with the
 // other arguments.
-Transcript RunOneDialog(const std::function<void()> &prepare, int page,
+Transcript RunOneDialog(const std::function<void()> &prepare, int tab,
                         const std::function<void()> &atDialog = {},
                         const std::string &title = "Test Game", const std::string &icon = "",
                         const std::string &banner = "");

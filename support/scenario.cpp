@@ -58,7 +58,7 @@ Action MakeAction(Random &random, const Scenario &s)
             return action;
         case Action::ToggleBox:
             return action;
-        case Action::ShowPage:
+        case Action::ShowTab:
             action.row = random.Below(2);
             return action;
         }
@@ -124,8 +124,8 @@ static void Perform(const Action &action)
     case Action::ToggleBox:
         gtk_button_clicked(GTK_BUTTON(Widget(WINDOWED_BUTTON_ID)));
         break;
-    case Action::ShowPage:
-        ShowPage(action.row);
+    case Action::ShowTab:
+        ShowTab(action.row);
         break;
     }
 }
@@ -221,7 +221,7 @@ Outcome ExpectedOutcome(const Scenario &s, VelquinResolution *fallback)
         case Action::ToggleBox:
             windowed = !windowed;
             break;
-        case Action::ShowPage:
+        case Action::ShowTab:
             break;
         }
     }

@@ -8,8 +8,8 @@
 #include <stdint.h>
 
 struct Action {
-    enum Kind { ResolutionCursor, QualityCursor, Activate, ToggleBox, ShowPage } kind;
-    int row = 0;           // the row, or the page of ShowPage
+    enum Kind { ResolutionCursor, QualityCursor, Activate, ToggleBox, ShowTab } kind;
+    int row = 0;           // the row, or the tab of ShowTab
     int column = -1;       // Activate: the column, -1 for none
     bool changes = false;  // Activate: the host reports a new binding
 };

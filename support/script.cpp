@@ -116,13 +116,13 @@ unsigned long DialogXid()
 
 // ---- The usual run ----------------------------------------------------------------
 
-bool ShowDialogThenOK(const Library &lib, int page, const std::function<void()> &atDialog,
+bool ShowDialogThenOK(const Library &lib, int tab, const std::function<void()> &atDialog,
                       const std::string &title, const std::string &icon,
                       const std::string &banner)
 {
     std::vector<Step> steps = { WaitForDialog() };
-    if (page == 1)
-        steps.insert(steps.end(), { Do([] { ShowPage(1); }), [] { return ListDrawn(INPUT_LIST_ID); } });
+    if (tab == 1)
+        steps.insert(steps.end(), { Do([] { ShowTab(1); }), [] { return ListDrawn(INPUT_LIST_ID); } });
     steps.push_back(Do([atDialog] {
         if (atDialog)
             atDialog();

@@ -188,11 +188,11 @@ std::string PictureSize(GdkPixbuf *picture)
 
 // ---- Driving it ------------------------------------------------------------------
 
-void ShowPage(int page)
+void ShowTab(int tab)
 {
     // The notebook that holds the lists: the library does not name it.
     GtkWidget *notebook = gtk_widget_get_ancestor(Widget(INPUT_LIST_ID), GTK_TYPE_NOTEBOOK);
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), page);
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), tab);
 }
 
 static GtkTreeViewColumn *ColumnAt(GtkTreeView *view, int column)

@@ -265,7 +265,7 @@ void ExpectAllFit(const Transcript &run, const std::string &when)
 void ReportWidthsOnceShown(const Library &lib)
 {
     RegisterHost(lib);
-    RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), Settle(), Do([] {
+    RunScript({ WaitForDialog(), Do([] { ShowTab(1); }), Settle(), Do([] {
                     ReportWidths("shown");
                     Click(OK_BUTTON_ID);
                 }) },
@@ -316,7 +316,7 @@ TEST_P(Rebinding, KeepsEveryTextWhole)
         };
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), Settle(), Do([] {
+        RunScript({ WaitForDialog(), Do([] { ShowTab(1); }), Settle(), Do([] {
                         ActivateRow(INPUT_LIST_ID, 1, -1);
                         Fact("row", RowTexts(View(INPUT_LIST_ID), 1));
                     }),
@@ -364,7 +364,7 @@ TEST_P(RebindingBeforeTheTabIsShown, IsSizedWhenItIs)
         Library lib = OpenLibrary();
         RegisterHost(lib);
         RunScript({ WaitForDialog(), Do([] { ActivateRow(INPUT_LIST_ID, 1, -1); }),
-                    Do([] { ShowPage(1); }), Settle(), Do([] {
+                    Do([] { ShowTab(1); }), Settle(), Do([] {
                         GtkTreeModel *model = gtk_tree_view_get_model(View(INPUT_LIST_ID));
                         GtkTreeIter row;
                         gchar *primary = nullptr;
@@ -453,7 +453,7 @@ TEST_P(ListsThatCannotBeMeasured, AreMeasuredByTheToolkit)
         libraryLayouts = c.layouts;
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), Settle(),
+        RunScript({ WaitForDialog(), Do([] { ShowTab(1); }), Settle(),
                     Do([] { ReportWidths("shown"); }),
                     Do([] { ActivateRow(INPUT_LIST_ID, 1, -1); }), Settle(), Do([] {
                         ReportWidths("rebound");

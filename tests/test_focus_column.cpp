@@ -78,7 +78,7 @@ TEST(FocusColumn, TheCursorsCellInTheFocusColumnIsFramedWhileTheListHasFocus)
         Library lib = OpenLibrary();
         RegisterHost(lib);
         std::vector<Step> steps = { WaitForDialog(), Do([] {
-                                        ShowPage(1);
+                                        ShowTab(1);
                                         // Onto the tab, then into the list.
                                         gtk_widget_grab_focus(Widget("notebook1"));
                                         SendKeys("Tab");

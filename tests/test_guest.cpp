@@ -249,7 +249,7 @@ void TwoThreadsAtOnce(int rounds)
     for (int round = 0; round < rounds; round++) {
         pthread_t threads[2];
         pthread_barrier_init(&bothReady, nullptr, 2);
-        RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
+        RunScript({ WaitForDialog(), Do([] { Click(OK_BUTTON_ID); }) });
         for (pthread_t &thread : threads)
             pthread_create(&thread, nullptr, CallFromThread, nullptr);
         for (pthread_t &thread : threads)
@@ -275,7 +275,7 @@ void DialogsWithClosedStandardFiles(int dialogs)
     close(STDERR_FILENO);
     for (int i = 0; i < dialogs; i++) {
         VelquinString title{ "Closed files" }, none{ "" };
-        RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
+        RunScript({ WaitForDialog(), Do([] { Click(OK_BUTTON_ID); }) });
         bool result = lib.load(lib.handle, &title, &none, &none);
         dprintf(report, "@Result %d\n#stdoutOpenAfter=%d\n", result ? 1 : 0,
                 fcntl(STDOUT_FILENO, F_GETFD) != -1);
@@ -315,7 +315,7 @@ void HostThatThrows(const char *from)
     };
     Library lib = OpenLibrary();
     RegisterHost(lib);
-    RunScript({ WaitForDialog(), Do([] { ActivateRow("inputList", 0, 0); }),
+    RunScript({ WaitForDialog(), Do([] { ActivateRow(INPUT_LIST_ID, 0, 0); }),
                 Forever });  // the exception ends the dialog
     try {
         OpenDialog(lib);
@@ -432,10 +432,10 @@ std::function<void()> HostConnectionErrorIn(const char *callback, bool cut)
                   SetResolutionProvoking, fixed_host::GetQualityLevels, SelectedQualityProvoking,
                   fixed_host::SetSelectedQualityLevel);
         RunScript({ [] {
-                       GtkWidget *window = Widget("screenSelectorWindow");
+                       GtkWidget *window = Widget(WINDOW_ID);
                        return window && gtk_widget_get_mapped(window);
                    },
-                    Do([] { Click("playButton"); }) });
+                    Do([] { Click(OK_BUTTON_ID); }) });
         OpenDialog(lib);
         ReportXHandlers();
     };
@@ -479,7 +479,7 @@ void XErrorsFromHostThread()
     pthread_t thread;
     pthread_create(&thread, nullptr, MakeXErrorsWhileDialogShown, nullptr);
     std::vector<Step> steps = LetHostThreadGo(&hostThreadDone);
-    steps.push_back(Do([] { Click("playButton"); }));
+    steps.push_back(Do([] { Click(OK_BUTTON_ID); }));
     RunScript(steps);
     OpenDialog(lib);
     pthread_join(thread, nullptr);
@@ -563,8 +563,8 @@ std::function<void()> WorkerCancelled(OnCancel mode)
         sem_init(&workerCancelled, 0, 0);
         std::vector<Step> steps = LetHostThreadGo(&workerCancelled);
         if (mode != OnCancel::Nothing)
-            steps.push_back(Do([] { ActivateRow("inputList", 0, 0); }));
-        steps.push_back(Do([] { Click("playButton"); }));
+            steps.push_back(Do([] { ActivateRow(INPUT_LIST_ID, 0, 0); }));
+        steps.push_back(Do([] { Click(OK_BUTTON_ID); }));
         RunScript(steps);
         pthread_t worker;
         void *end = nullptr;
@@ -618,10 +618,10 @@ std::function<void()> SetterChanges(void (*change)(), const std::function<void()
                   SetResolutionChanging, fixed_host::GetQualityLevels,
                   fixed_host::GetSelectedQualityLevel, fixed_host::SetSelectedQualityLevel);
         RunScript({ [] {
-                       GtkWidget *window = Widget("screenSelectorWindow");
+                       GtkWidget *window = Widget(WINDOW_ID);
                        return window && gtk_widget_get_mapped(window);
                    },
-                    Do([] { Click("playButton"); }) });
+                    Do([] { Click(OK_BUTTON_ID); }) });
         OpenDialog(lib);
         report();
     };
@@ -648,7 +648,7 @@ void WhileDialogShown(void *(*thread)(void *))
     pthread_t other;
     pthread_create(&other, nullptr, thread, nullptr);
     std::vector<Step> steps = LetHostThreadGo(&hostThreadDone);
-    steps.push_back(Do([] { Click("playButton"); }));
+    steps.push_back(Do([] { Click(OK_BUTTON_ID); }));
     RunScript(steps);
     OpenDialog(lib);
     pthread_join(other, nullptr);
@@ -787,7 +787,7 @@ void ThreadedPlayersFirstCall()
     pthread_create(&pump, nullptr, PumpHostConnection, nullptr);
     while (__atomic_load_n(&pumpedErrors, __ATOMIC_RELAXED) == 0)
         sched_yield();
-    RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
+    RunScript({ WaitForDialog(), Do([] { Click(OK_BUTTON_ID); }) });
     OpenDialog(lib);
     int duringCall = __atomic_load_n(&pumpedErrors, __ATOMIC_RELAXED);
     __atomic_store_n(&pumping, false, __ATOMIC_RELEASE);
@@ -854,7 +854,7 @@ void RestoreDescriptorLimit()
 void CallWithFreeDescriptors(const Library &lib, int count, bool dialog)
 {
     if (dialog)
-        RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
+        RunScript({ WaitForDialog(), Do([] { Click(OK_BUTTON_ID); }) });
     LeaveFreeDescriptors(count);
     OpenDialog(lib);
     RestoreDescriptorLimit();
@@ -982,7 +982,7 @@ const std::vector<GuestRow> &Rows()
               };
               Library lib = OpenLibrary();
               RegisterHost(lib);
-              ShowDialogThenOK(lib, 0, [] { Fact("label", LabelText("screenResolutionLabel")); });
+              ShowDialogThenOK(lib, 0, [] { Fact("label", LabelText(RESOLUTION_LABEL_ID)); });
               ReportNumbers("after");
           },
           [](const Transcript &run) {
@@ -999,8 +999,8 @@ const std::vector<GuestRow> &Rows()
         { "a setter that ends the process",
           EndedInsideTheCall([](const Library &lib) {
               RegisterExitingHost(lib);
-              SetCursor(View("qualityList"), 1);
-              Click("playButton");
+              SetCursor(View(QUALITY_LIST_ID), 1);
+              Click(OK_BUTTON_ID);
           }),
           [](const Transcript &run) { ExpectHostsStateAtExit(run, 0); } },
         { "the display goes away", EndedInsideTheCall([](const Library &) { LoseTheDisplay(); }),
@@ -1008,7 +1008,7 @@ const std::vector<GuestRow> &Rows()
               ExpectHostsStateAtExit(run, 1);  // the toolkit's own end of a lost display
               EXPECT_FALSE(run.HasFact("hostXIOError"));
           } },
-        { "Cancel", EndedInsideTheCall([](const Library &) { Click("quitButton"); }),
+        { "Cancel", EndedInsideTheCall([](const Library &) { Click(CANCEL_BUTTON_ID); }),
           [](const Transcript &run) { ExpectHostsStateAtExit(run, 0); } },
         // The host's X handlers are back after the call, and serve its own
         // connection.
@@ -1123,7 +1123,7 @@ const std::vector<GuestRow> &Rows()
               fflush(stdout);
               pid_t child = fork();
               if (child == 0) {
-                  RunScript({ WaitForDialog(), Do([] { Click("playButton"); }) });
+                  RunScript({ WaitForDialog(), Do([] { Click(OK_BUTTON_ID); }) });
                   VelquinString title{ "Forked" }, none{ "" };
                   bool result = lib.load(lib.handle, &title, &none, &none);
                   printf("#forkResult=%d\n", result ? 1 : 0);
@@ -1192,10 +1192,10 @@ const std::vector<GuestRow> &Rows()
               Library lib = OpenLibrary();
               RegisterHost(lib);
               ShowDialogThenOK(lib, 0, [] {
-                  GtkWidget *window = Widget("screenSelectorWindow");
+                  GtkWidget *window = Widget(WINDOW_ID);
                   Fact("windowWidth", std::to_string(window->allocation.width));
-                  Fact("okOnScreen", OnScreen(Widget("playButton")));
-                  Fact("cancelOnScreen", OnScreen(Widget("quitButton")));
+                  Fact("okOnScreen", OnScreen(Widget(OK_BUTTON_ID)));
+                  Fact("cancelOnScreen", OnScreen(Widget(CANCEL_BUTTON_ID)));
               });
           },
           [](const Transcript &run) {

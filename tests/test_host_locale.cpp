@@ -106,7 +106,7 @@ TEST_P(Dialog, RunsInThePersonsLocaleWhileTheHostKeepsItsOwn)
                         Fact("dialogNumber", Number());
                         Fact("dialogProcessLocale", setlocale(LC_ALL, nullptr));
                         Fact("language", pango_language_to_string(gtk_get_default_language()));
-                        Click(c.cancel ? "quitButton" : "playButton");
+                        Click(c.cancel ? CANCEL_BUTTON_ID : OK_BUTTON_ID);
                     }) });
         OpenDialog(lib);
         stopSampling();

@@ -289,7 +289,7 @@ TEST(InputTab, RealDoubleClickAndReturnKeyRebindTheRowsTheyAreOn)
         };
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do([] { ShowPage(1); }), [] { return ListDrawn(INPUT_LIST_ID); },
+        RunScript({ WaitForDialog(), Do([] { ShowTab(1); }), [] { return ListDrawn(INPUT_LIST_ID); },
                     Do([] {
                         int x, y;
                         CellCentre(InputList(), 4, 2, &x, &y);

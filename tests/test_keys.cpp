@@ -12,7 +12,7 @@ enum Ending { Cancelled, Ok, StaysOpen };
 
 struct KeyCase {
     const char *what;
-    int page;
+    int tab;
     const char *focus;  // null: where the dialog puts it when it opens
     const char *keys;
     Ending ending;
@@ -21,21 +21,21 @@ struct KeyCase {
 
 const std::vector<KeyCase> kKeyCases = {
     { "Escape as the dialog opens", 0, nullptr, "Escape", Cancelled, {}, {}, {} },
-    { "Escape in a list", 0, "resolutionList", "Down Escape", Cancelled, {}, {}, {} },
-    { "Escape in the input list", 1, "inputList", "Escape", Cancelled, {}, {}, {} },
-    { "Escape on OK", 0, "playButton", "Escape", Cancelled, {}, {}, {} },
+    { "Escape in a list", 0, RESOLUTION_LIST_ID, "Down Escape", Cancelled, {}, {}, {} },
+    { "Escape in the input list", 1, INPUT_LIST_ID, "Escape", Cancelled, {}, {}, {} },
+    { "Escape on OK", 0, OK_BUTTON_ID, "Escape", Cancelled, {}, {}, {} },
     { "Return as the dialog opens", 0, nullptr, "Return", Ok, { "800 600 0" }, {}, {} },
     { "keypad Enter as the dialog opens", 0, nullptr, "KP_Enter", Ok, { "800 600 0" }, {}, {} },
     { "Return on the Windowed box presses OK and leaves the box", 0,
-      "windowedCheckbutton", "Return", Ok, { "800 600 0" }, {}, {} },
-    { "Space on the Windowed box still ticks it", 0, "windowedCheckbutton",
+      WINDOWED_BUTTON_ID, "Return", Ok, { "800 600 0" }, {}, {} },
+    { "Space on the Windowed box still ticks it", 0, WINDOWED_BUTTON_ID,
       "space Return", Ok, { "800 600 1" }, {}, {} },
-    { "Return after choosing a resolution", 0, "resolutionList", "Down Return", Ok,
+    { "Return after choosing a resolution", 0, RESOLUTION_LIST_ID, "Down Return", Ok,
       { "1024 768 0" }, {}, {} },
-    { "Return after choosing a quality level", 0, "qualityList", "Up Return", Ok,
+    { "Return after choosing a quality level", 0, QUALITY_LIST_ID, "Up Return", Ok,
       { "800 600 0" }, { "0" }, {} },
-    { "Return on Cancel is Cancel", 0, "quitButton", "Return", Cancelled, {}, {}, {} },
-    { "Return in the input list rebinds, the dialog stays", 1, "inputList", "Down Down Return",
+    { "Return on Cancel is Cancel", 0, CANCEL_BUTTON_ID, "Return", Cancelled, {}, {}, {} },
+    { "Return in the input list rebinds, the dialog stays", 1, INPUT_LIST_ID, "Down Down Return",
       StaysOpen, { "800 600 0" }, {}, { "1 0" } },
 };
 
@@ -54,7 +54,7 @@ TEST_P(Keyboard, EscapeCancelsAndReturnPressesOkWhereItMeansNothingElse)
         Library lib = OpenLibrary();
         RegisterHost(lib);
         RunScript({ WaitForDialog(), Do([&c] {
-                        ShowPage(c.page);
+                        ShowTab(c.tab);
                         if (c.focus)
                             gtk_widget_grab_focus(Widget(c.focus));
                         SendKeys(c.keys);
@@ -62,7 +62,7 @@ TEST_P(Keyboard, EscapeCancelsAndReturnPressesOkWhereItMeansNothingElse)
                     c.ending == StaysOpen ? Step([] { return configured; }) : Step(Forever),
                     Do([] {
                         Fact("stayedOpen", "yes");
-                        Click("playButton");
+                        Click(OK_BUTTON_ID);
                     }) });
         OpenDialog(lib);
     });
@@ -97,7 +97,7 @@ struct CursorKeyCase {
     const char *what;
     const char *focus;
     const char *keys;
-    int page;                      // shown once the keys are handled
+    int tab;                       // shown once the keys are handled
     const char *resolutionRows;    // selected: the highlight
     const char *qualityRows;
     Lines resolution, quality;     // handed over on OK
@@ -108,37 +108,37 @@ struct CursorKeyCase {
 // cursor on its highlighted row; the Ctrl keys then move the cursor alone,
 // as far as the toolkit goes.
 const std::vector<CursorKeyCase> kCursorKeys = {
-    { "Ctrl+Down in the resolution list", "resolutionList", "ctrl+Down", 0, "2", "1",
+    { "Ctrl+Down in the resolution list", RESOLUTION_LIST_ID, "ctrl+Down", 0, "2", "1",
       { "1024 768 0" }, {} },
-    { "Ctrl+Up in the resolution list", "resolutionList", "ctrl+Up", 0, "0", "1",
+    { "Ctrl+Up in the resolution list", RESOLUTION_LIST_ID, "ctrl+Up", 0, "0", "1",
       { "640 480 0" }, {} },
-    { "Ctrl+End in the resolution list", "resolutionList", "ctrl+End", 0, "4", "1",
+    { "Ctrl+End in the resolution list", RESOLUTION_LIST_ID, "ctrl+End", 0, "4", "1",
       { "1920 1080 0" }, {} },
-    { "Ctrl+Down in the quality list", "qualityList", "ctrl+Down", 0, "1", "2",
+    { "Ctrl+Down in the quality list", QUALITY_LIST_ID, "ctrl+Down", 0, "1", "2",
       { "800 600 0" }, { "2" } },
-    { "Ctrl+Up twice in the quality list", "qualityList", "ctrl+Up ctrl+Up", 0, "1", "0",
+    { "Ctrl+Up twice in the quality list", QUALITY_LIST_ID, "ctrl+Up ctrl+Up", 0, "1", "0",
       { "800 600 0" }, { "0" } },
     // The tab changes, and no list's cursor moves (a list that had the
     // focus has its cursor on its highlighted row, which is then handed
     // over).
-    { "Ctrl+Page_Down in the resolution list", "resolutionList", "ctrl+Page_Down", 1, "1", "1",
+    { "Ctrl+Page_Down in the resolution list", RESOLUTION_LIST_ID, "ctrl+Page_Down", 1, "1", "1",
       { "800 600 0" }, {} },
-    { "Ctrl+Page_Down in the quality list", "qualityList", "ctrl+Page_Down", 1, "1", "1",
+    { "Ctrl+Page_Down in the quality list", QUALITY_LIST_ID, "ctrl+Page_Down", 1, "1", "1",
       { "800 600 0" }, { "1" } },
-    { "Ctrl+Page_Up in the quality list", "qualityList", "ctrl+Page_Up", 1, "1", "1",
+    { "Ctrl+Page_Up in the quality list", QUALITY_LIST_ID, "ctrl+Page_Up", 1, "1", "1",
       { "800 600 0" }, { "1" } },
-    { "keypad Ctrl+Page_Down on the Windowed box", "windowedCheckbutton", "ctrl+KP_Next", 1,
+    { "keypad Ctrl+Page_Down on the Windowed box", WINDOWED_BUTTON_ID, "ctrl+KP_Next", 1,
       "1", "1", { "800 600 0" }, {} },
-    { "Ctrl+Page_Down, Ctrl+Page_Up and Down in the quality list", "qualityList",
+    { "Ctrl+Page_Down, Ctrl+Page_Up and Down in the quality list", QUALITY_LIST_ID,
       "ctrl+Page_Down ctrl+Page_Up Down", 0, "1", "2", { "800 600 0" }, { "2" } },
     // The person cleared the highlight: the cursor moves alone, and is
     // still the choice.
-    { "Ctrl+Space, then Ctrl+Down in the resolution list", "resolutionList",
+    { "Ctrl+Space, then Ctrl+Down in the resolution list", RESOLUTION_LIST_ID,
       "ctrl+Up ctrl+Down ctrl+space ctrl+Down", 0, "", "1", { "1024 768 0" }, {} },
     // The toolkit's Ctrl+Space toggles the cursor's row; on another row
     // than the highlighted one it would highlight two, but there the
     // highlight has come along already.
-    { "Ctrl+Down, Ctrl+Space in the quality list", "qualityList", "ctrl+Down ctrl+space", 0,
+    { "Ctrl+Down, Ctrl+Space in the quality list", QUALITY_LIST_ID, "ctrl+Down ctrl+space", 0,
       "1", "", { "800 600 0" }, { "2" } },
 };
 
@@ -152,7 +152,7 @@ TEST_P(CursorKeys, HandOverTheHighlightedRow)
         Library lib = OpenLibrary();
         RegisterHost(lib);
         RunScript({ WaitForDialog(), Do([&c] {
-                        g_signal_connect(Widget("screenSelectorWindow"), "key-press-event",
+                        g_signal_connect(Widget(WINDOW_ID), "key-press-event",
                                          G_CALLBACK(OnMarkerKey), NULL);
                         gtk_widget_grab_focus(Widget(c.focus));
                         SendKeys(std::string(c.keys) + " F12");
@@ -160,8 +160,8 @@ TEST_P(CursorKeys, HandOverTheHighlightedRow)
                     [] { return keysHandled; },
                     Do([] {
                         GtkNotebook *tabs = GTK_NOTEBOOK(Widget("notebook1"));
-                        Fact("page", std::to_string(gtk_notebook_get_current_page(tabs)));
-                        for (const char *list : { "resolutionList", "qualityList" }) {
+                        Fact("tab", std::to_string(gtk_notebook_get_current_page(tabs)));
+                        for (const char *list : { RESOLUTION_LIST_ID, QUALITY_LIST_ID }) {
                             GtkTreeView *view = View(list);
                             std::string rows = SelectedRows(view);
                             Fact(std::string(list) + ".selected", rows);
@@ -174,13 +174,13 @@ TEST_P(CursorKeys, HandOverTheHighlightedRow)
                                                   std::to_string(cursor) +
                                                   ", its highlight on " + rows);
                         }
-                        Click("playButton");
+                        Click(OK_BUTTON_ID);
                     }) });
         OpenDialog(lib);
     });
     ASSERT_EQ(run.status, 0) << run.Fact("timeout");
     EXPECT_FALSE(run.HasFact("error")) << run.Fact("error");
-    EXPECT_EQ(run.Fact("page"), std::to_string(c.page));
+    EXPECT_EQ(run.Fact("tab"), std::to_string(c.tab));
     EXPECT_EQ(run.Fact("resolutionList.selected"), c.resolutionRows);
     EXPECT_EQ(run.Fact("qualityList.selected"), c.qualityRows);
     EXPECT_EQ(run.CallsOf("SetSelectedResolution"), c.resolution);

@@ -237,7 +237,7 @@ void ActivateLater(int row)
 {
     g_idle_add(
         [](gpointer row) -> gboolean {
-            ActivateRow("inputList", GPOINTER_TO_INT(row), 0);
+            ActivateRow(INPUT_LIST_ID, GPOINTER_TO_INT(row), 0);
             return FALSE;
         },
         GINT_TO_POINTER(row));

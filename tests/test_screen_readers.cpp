@@ -95,7 +95,7 @@ TEST(ScreenReaders, ListsAreNamedLabelledAndDescribedByWhatStandsForThem)
         UseTypicalHost();
     };
     Transcript run = RunOneDialog(prepare, 0, [] {
-        AtkObject *window = gtk_widget_get_accessible(Widget("screenSelectorWindow"));
+        AtkObject *window = gtk_widget_get_accessible(Widget(WINDOW_ID));
         Fact("module", GTK_IS_ACCESSIBLE(window) ? "loaded" : "missing");
         std::string tables;
         ReportTables(window, &tables);
@@ -132,7 +132,7 @@ std::string NamesOnTheWayIn(AtkObject *table)
 // A row of the input list's cells as "text [description]", joined by "|".
 std::string DescribedCells(int row)
 {
-    AtkObject *table = gtk_widget_get_accessible(Widget("inputList"));
+    AtkObject *table = gtk_widget_get_accessible(Widget(INPUT_LIST_ID));
     std::string cells;
     for (int c = 0; c < atk_table_get_n_columns(ATK_TABLE(table)); c++) {
         AtkObject *cell = atk_table_ref_at(ATK_TABLE(table), row, c);
@@ -188,13 +188,13 @@ TEST_P(ListsOnTheWayIn, AreNamedOnceAndTheirCellsByColumn)
         Library lib = OpenLibrary();
         RegisterHost(lib);
         ShowDialogThenOK(lib, 1, [] {
-            for (const char *list : { "resolutionList", "qualityList", "inputList" })
+            for (const char *list : { RESOLUTION_LIST_ID, QUALITY_LIST_ID, INPUT_LIST_ID })
                 Fact(list, NamesOnTheWayIn(gtk_widget_get_accessible(Widget(list))));
-            GtkTreeView *view = View("inputList");
+            GtkTreeView *view = View(INPUT_LIST_ID);
             SetCursor(view, 1, 1);
             Fact("rowOne", DescribedCells(1));
             SetCursor(view, 2, 1);
-            ActivateRow("inputList", 2, 1);
+            ActivateRow(INPUT_LIST_ID, 2, 1);
             Fact("rowTwo", DescribedCells(2));
             GtkTreeIter row;
             gchar *shown = nullptr;
@@ -205,9 +205,9 @@ TEST_P(ListsOnTheWayIn, AreNamedOnceAndTheirCellsByColumn)
         });
     });
     ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.Fact("resolutionList"), c.resolution);
-    EXPECT_EQ(run.Fact("qualityList"), c.quality);
-    EXPECT_EQ(run.Fact("inputList"), c.input);
+    EXPECT_EQ(run.Fact(RESOLUTION_LIST_ID), c.resolution);
+    EXPECT_EQ(run.Fact(QUALITY_LIST_ID), c.quality);
+    EXPECT_EQ(run.Fact(INPUT_LIST_ID), c.input);
     EXPECT_EQ(run.Fact("rowOne"), c.rowOne);
     EXPECT_EQ(run.Fact("rowTwo"), c.rowTwoAfterRebinding);
     EXPECT_EQ(run.Fact("drawn"), "w");
@@ -250,14 +250,14 @@ TEST(ScreenReaders, WidgetsMissingOrMisplacedInAHostsLayoutAreLeftOut)
         RegisterHost(lib);
         RunScript({ WaitForDialog(), Do([] {
                         Fact("resolutionName",
-                             Name(gtk_widget_get_accessible(Widget("resolutionList"))));
-                        Fact("qualityName", Name(gtk_widget_get_accessible(Widget("qualityList"))));
-                        Fact("inputName", Name(gtk_widget_get_accessible(Widget("inputList"))));
+                             Name(gtk_widget_get_accessible(Widget(RESOLUTION_LIST_ID))));
+                        Fact("qualityName", Name(gtk_widget_get_accessible(Widget(QUALITY_LIST_ID))));
+                        Fact("inputName", Name(gtk_widget_get_accessible(Widget(INPUT_LIST_ID))));
                         SendKeys("Return Escape");
-                        gtk_widget_grab_focus(Widget("resolutionList"));
+                        gtk_widget_grab_focus(Widget(RESOLUTION_LIST_ID));
                         SendKeys("Down Return");
                     }),
-                    [] { return CursorRow(View("resolutionList")) == 2; },
+                    [] { return CursorRow(View(RESOLUTION_LIST_ID)) == 2; },
                     Do([] { Click("okButton"); }) });
         OpenDialog(lib);
     });

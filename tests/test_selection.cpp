@@ -45,30 +45,30 @@ struct SelectionCase {
 const std::vector<SelectionCase> kSelections = {
     { "a program selects rows of lists without a cursor",
       [] {
-          SelectRow(View("resolutionList"), 0);
-          SelectRow(View("qualityList"), 2);
+          SelectRow(View(RESOLUTION_LIST_ID), 0);
+          SelectRow(View(QUALITY_LIST_ID), 2);
       },
       "0", "2", { "640 480 0" }, { "2" } },
     { "a program selects other rows than the cursor's",
       [] {
-          SetCursor(View("resolutionList"), 2);
-          SelectRow(View("resolutionList"), 0);
-          SetCursor(View("qualityList"), 0);
-          SelectRow(View("qualityList"), 2);
+          SetCursor(View(RESOLUTION_LIST_ID), 2);
+          SelectRow(View(RESOLUTION_LIST_ID), 0);
+          SetCursor(View(QUALITY_LIST_ID), 0);
+          SelectRow(View(QUALITY_LIST_ID), 2);
       },
       "0", "2", { "640 480 0" }, { "2" } },
     { "a screen reader selects through ATK's table interface",
       [] {
-          SelectRowThroughAtk("resolutionList", 2);
-          SelectRowThroughAtk("qualityList", 0);
+          SelectRowThroughAtk(RESOLUTION_LIST_ID, 2);
+          SelectRowThroughAtk(QUALITY_LIST_ID, 0);
       },
       "2", "0", { "1024 768 0" }, { "0" } },
     // No change of the selection: the lists keep no cursor, and the
     // fallbacks hand over the host's own values.
     { "the highlighted rows selected again",
       [] {
-          SelectRow(View("resolutionList"), 1);
-          SelectRow(View("qualityList"), 1);
+          SelectRow(View(RESOLUTION_LIST_ID), 1);
+          SelectRow(View(QUALITY_LIST_ID), 1);
       },
       "-1", "-1", { "800 600 0" }, {} },
 };
@@ -85,11 +85,11 @@ TEST_P(SelectedRow, IsHandedOver)
         },
         0,
         [&c] {
-            Fact("loaded.cursors", std::to_string(CursorRow(View("resolutionList"))) + " " +
-                                       std::to_string(CursorRow(View("qualityList"))));
+            Fact("loaded.cursors", std::to_string(CursorRow(View(RESOLUTION_LIST_ID))) + " " +
+                                       std::to_string(CursorRow(View(QUALITY_LIST_ID))));
             c.choose();
-            ReportChoice("resolutionList");
-            ReportChoice("qualityList");
+            ReportChoice(RESOLUTION_LIST_ID);
+            ReportChoice(QUALITY_LIST_ID);
         });
     ASSERT_EQ(run.status, 0) << run.Fact("timeout");
     EXPECT_FALSE(run.HasFact("error")) << run.Fact("error");
@@ -118,13 +118,13 @@ TEST(Selection, ReturnRebindsTheInputRowSelectedThroughAtk)
         Library lib = OpenLibrary();
         RegisterHost(lib);
         RunScript({ WaitForDialog(), Do([] {
-                        ShowPage(1);
-                        SetCursor(View("inputList"), 0, 0);
-                        SelectRowThroughAtk("inputList", 2);
-                        gtk_widget_grab_focus(Widget("inputList"));
+                        ShowTab(1);
+                        SetCursor(View(INPUT_LIST_ID), 0, 0);
+                        SelectRowThroughAtk(INPUT_LIST_ID, 2);
+                        gtk_widget_grab_focus(Widget(INPUT_LIST_ID));
                         SendKeys("Return");
                     }),
-                    [] { return rebound >= 0; }, Do([] { Click("playButton"); }) });
+                    [] { return rebound >= 0; }, Do([] { Click(OK_BUTTON_ID); }) });
         OpenDialog(lib);
     });
     ASSERT_EQ(run.status, 0) << run.Fact("timeout");

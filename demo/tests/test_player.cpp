@@ -659,12 +659,12 @@ TEST_P(Screenshot, ShowsTheChosenTab)
     const LanguageCase &c = GetParam();
     std::string dir = TempDir();
     std::map<std::string, std::string> pictures;
-    for (const char *page : { "graphics", "input" }) {
-        std::string path = dir + "/" + page + ".png";
-        PlayerRun run = RunPlayer({ "--screenshot", path, "--tab", page }, {}, c.env);
+    for (const char *tab : { "graphics", "input" }) {
+        std::string path = dir + "/" + tab + ".png";
+        PlayerRun run = RunPlayer({ "--screenshot", path, "--tab", tab }, {}, c.env);
         ASSERT_EQ(run.status, 0) << run.err;
-        pictures[page] = ReadFile(path);
-        ASSERT_FALSE(pictures[page].empty()) << page;
+        pictures[tab] = ReadFile(path);
+        ASSERT_FALSE(pictures[tab].empty()) << tab;
     }
     EXPECT_NE(pictures["graphics"], pictures["input"]);
     PlayerRun again =

@@ -76,11 +76,11 @@ TEST_P(Recipe, RebindsByDoubleClickToWhatIsPressedNext)
         gtk_widget_show(own);
         Library lib = OpenLibrary();
         RegisterHost(lib);
-        RunScript({ WaitForDialog(), Do([] { ShowPage(1); }),
-                    [] { return ListDrawn("inputList"); },
+        RunScript({ WaitForDialog(), Do([] { ShowTab(1); }),
+                    [] { return ListDrawn(INPUT_LIST_ID); },
                     Do([&c] {
                         int x, y;
-                        CellCentre(View("inputList"), 1, c.column, &x, &y);
+                        CellCentre(View(INPUT_LIST_ID), 1, c.column, &x, &y);
                         RealClick(x, y, 2);
                     }),
                     // A recipe that takes the double-click's own follow-up
@@ -92,7 +92,7 @@ TEST_P(Recipe, RebindsByDoubleClickToWhatIsPressedNext)
                             return;
                         Fact("transientFor",
                              gtk_window_get_transient_for(capture) ==
-                                     GTK_WINDOW(Widget("screenSelectorWindow"))
+                                     GTK_WINDOW(Widget(WINDOW_ID))
                                  ? "the dialog"
                                  : "another window");
                         int x = 0, y = 0;
@@ -102,7 +102,7 @@ TEST_P(Recipe, RebindsByDoubleClickToWhatIsPressedNext)
                         Xdotool("mousemove " + std::to_string(x + 10) + " " +
                                 std::to_string(y + 10) + " " + c.answer);
                     }),
-                    [] { return answered; }, Do([] { Click("playButton"); }) });
+                    [] { return answered; }, Do([] { Click(OK_BUTTON_ID); }) });
         OpenDialog(lib);
     });
     ASSERT_EQ(run.status, 0) << run.Fact("timeout") << run.errors;
