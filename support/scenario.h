@@ -1,4 +1,4 @@
-// Host data and user actions made from a seed, and what the library must do
+// Host data and the person's actions made from a seed, and what the library must do
 // with them: the dialogs of the soak, the memory check and the randomized
 // test all come from here.
 #pragma once

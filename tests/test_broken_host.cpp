@@ -52,17 +52,17 @@ void ReportDialog()
 }
 
 // Opens one dialog for the host that `prepare` set up, with the input tab
-// on screen so that every list is drawn; reports it, lets `user` act and
+// on screen so that every list is drawn; reports it, lets `person` act and
 // reports the input list again, then presses OK.
 Transcript BrokenHostDialog(const std::function<void()> &prepare, const std::string &title,
-                            const std::function<void()> &user)
+                            const std::function<void()> &person)
 {
     // Icon and banner paths of 8191 bytes too: no file has such a name.
     const std::string path = "/tmp/" + std::string(8186, 'p');
-    auto report = [user] {
+    auto report = [person] {
         ReportDialog();
-        if (user) {
-            user();
+        if (person) {
+            person();
             Fact(INPUT_LIST_ID ".after", Rows(View(INPUT_LIST_ID), 3));
         }
     };
@@ -83,7 +83,7 @@ struct BrokenCase {
     const char *what;
     std::function<void()> prepare;
     std::string title;
-    std::function<void()> user;  // acts on the shown dialog, or nothing
+    std::function<void()> person;  // acts on the shown dialog, or nothing
     std::map<std::string, std::string> shown;  // facts the dialog reported
     Lines handedOver;  // every setter call
 };
@@ -205,7 +205,7 @@ class BrokenData : public ::testing::TestWithParam<BrokenCase> {};
 TEST_P(BrokenData, EndsWithAWorkingDialog)
 {
     const BrokenCase &c = GetParam();
-    Transcript run = BrokenHostDialog(c.prepare, c.title, c.user);
+    Transcript run = BrokenHostDialog(c.prepare, c.title, c.person);
     ASSERT_TRUE(run.exited) << "signal " << run.status;
     EXPECT_EQ(run.status, 0) << run.Fact("timeout");
     EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });

@@ -36,13 +36,13 @@ void ReportGraphicsTab()
 }
 
 // One dialog with the host as `prepare` sets it up: reports what the tab
-// shows, lets `user` act, then presses OK.
-Transcript OneDialog(const std::function<void()> &prepare, const std::function<void()> &user = {})
+// shows, lets `person` act, then presses OK.
+Transcript OneDialog(const std::function<void()> &prepare, const std::function<void()> &person = {})
 {
-    return RunOneDialog(prepare, 0, [user] {
+    return RunOneDialog(prepare, 0, [person] {
         ReportGraphicsTab();
-        if (user)
-            user();
+        if (person)
+            person();
     });
 }
 
@@ -51,7 +51,7 @@ struct ResolutionCase {
     std::vector<VelquinResolution> list;
     VelquinResolution current;
     bool windowed;
-    std::function<void()> user;
+    std::function<void()> person;
     const char *rows, *selected, *box;
     Lines handedOver;  // arguments of SetSelectedResolution
 };
@@ -61,7 +61,7 @@ const std::vector<ResolutionCase> kResolutionCases = {
       kThreeRows, "2", "ticked", { "960 720 1" } },
     { "current not in the list: first entry", kThree, { 960, 480 }, true, {},
       kThreeRows, "", "ticked", { "800 600 1" } },
-    { "user picks the first row and unticks the box", kThree, { 960, 720 }, true,
+    { "person picks the first row and unticks the box", kThree, { 960, 720 }, true,
       [] {
           SetCursor(View(RESOLUTION_LIST_ID), 0);
           SetWindowed(false);
@@ -97,7 +97,7 @@ TEST_P(ResolutionList, ShowsTheEntriesAndHandsBackTheChoice)
             host.currentHeight = c.current.height;
             host.windowed = c.windowed;
         },
-        c.user);
+        c.person);
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.Fact("resolution.rows"), c.rows);
     EXPECT_EQ(run.Fact("resolution.count"), std::to_string(c.list.size()));
@@ -237,7 +237,7 @@ struct QualityCase {
     const char *what;
     std::vector<std::string> names;
     int32_t current;
-    std::function<void()> user;
+    std::function<void()> person;
     const char *selected;
     Lines handedOver;  // arguments of SetSelectedQualityLevel
 };
@@ -272,7 +272,7 @@ TEST_P(QualityList, ShowsTheNamesAndHandsBackTheCursorRow)
             host.qualityNames = c.names;
             host.currentQuality = c.current;
         },
-        c.user);
+        c.person);
     ASSERT_EQ(run.status, 0);
     std::string rows;
     for (const std::string &name : c.names)

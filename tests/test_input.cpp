@@ -24,14 +24,14 @@ void ReportRows(const std::string &when)
     Fact(when + ".secondary", RowTexts(view, 2));
 }
 
-// One dialog: the input page is shown and reported, `user` acts, the rows
+// One dialog: the input page is shown and reported, `person` acts, the rows
 // are reported again, then OK.
-Transcript InputDialog(const std::function<void()> &prepare, const std::function<void()> &user = {})
+Transcript InputDialog(const std::function<void()> &prepare, const std::function<void()> &person = {})
 {
-    return RunOneDialog(prepare, 1, [user] {
+    return RunOneDialog(prepare, 1, [person] {
         ReportRows("before");
-        if (user)
-            user();
+        if (person)
+            person();
         ReportRows("after");
     });
 }

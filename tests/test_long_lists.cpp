@@ -49,7 +49,7 @@ void ReportLongList(const char *name, int highlighted)
 
 struct HighlightCase {
     const char *what;
-    std::function<void()> user;
+    std::function<void()> person;
     Lines resolutionSet, qualitySet;
 };
 
@@ -84,8 +84,8 @@ TEST_P(HighlightedRow, IsScrolledToAndHandedBack)
         0, [&c] {
             ReportLongList(RESOLUTION_LIST_ID, 75000);
             ReportLongList(QUALITY_LIST_ID, 7500);
-            if (c.user)
-                c.user();
+            if (c.person)
+                c.person();
         });
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.Fact(RESOLUTION_LIST_ID ".count"), "100000");

@@ -1,4 +1,4 @@
-// Hosts and users made at random from a seed, many dialogs in one process:
+// Hosts and persons made at random from a seed, many dialogs in one process:
 // one row per entry and per axis, the host's call order, and only loaded
 // rows' positions or the documented fallbacks handed back.
 //
@@ -54,7 +54,7 @@ uint32_t FromEnvironment(const char *name, uint32_t otherwise)
     return value && *value ? (uint32_t) strtoul(value, nullptr, 0) : otherwise;
 }
 
-TEST(RandomHost, SeededHostsAndUsersKeepTheInvariants)
+TEST(RandomHost, SeededHostsAndPersonsKeepTheInvariants)
 {
     const uint32_t seed = FromEnvironment("SELECTOR_SEED", 20261222);
     const int dialogs = (int) FromEnvironment("SELECTOR_DIALOGS", 500);

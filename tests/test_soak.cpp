@@ -1,5 +1,5 @@
 // Long use: many dialogs in one process, each with its own host data and
-// user actions, must each behave and together not grow the process.
+// the person's actions, must each behave and together not grow the process.
 #include "rig.h"
 #include "scenario.h"
 
