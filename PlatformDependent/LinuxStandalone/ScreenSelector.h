@@ -6,8 +6,9 @@
  * calls LoadScreenSelectorWindow for each dialog; the callbacks are called
  * on that call's thread, nested inside it.  Each function's comment says
  * what it does, then, in this order: Thread (where it may be called from),
- * Fails (how it fails), its parameters, Returns.  Each callback's says
- * Called (when the library calls it) in place of Thread and Fails.
+ * Fails (how it fails), its parameters, Returns.  The callbacks share one
+ * Thread and Fails, before them; each callback's own says Called (when the
+ * library calls it).
  *
  * The rest of the contract is in the library's docs: docs/host-contract.md
  * (how a call goes, the lines it prints, the pictures, and what the
@@ -213,9 +214,9 @@ typedef void (*SetupVelquinCallbacksFunc)(
  * Fails:   returns false, with one line on standard output that says why,
  *          and no callback called: no display, a refused call, a process
  *          where the toolkit cannot run, a layout that cannot make a dialog
- *          (docs/layouts.md; one whose window goes during the set-up ends
- *          it after the set-up's callbacks).  A callback's exception is
- *          rethrown here.
+ *          (docs/layouts.md; but a layout that destroys its window during
+ *          the set-up ends it after the set-up's callbacks).  A callback's
+ *          exception is rethrown here.
  * module:  the handle under which the host opened this library (dlopen);
  *          used only to look up a layout's handler names that the default
  *          lookup misses (null: the default lookup alone).
