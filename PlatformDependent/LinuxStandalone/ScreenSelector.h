@@ -78,7 +78,7 @@ typedef struct {
  *          each is a plain blocking call.  It runs in a copy of the host's
  *          own locale (uselocale), so that it reads and writes numbers as
  *          the host does outside the call, while the dialog shows the
- *          player's language, and with the thread's cancellation disabled.
+ *          person's language, and with the thread's cancellation disabled.
  * Fails:   a C++ exception that a callback throws ends the dialog there (no
  *          further callback, no window left) and is rethrown by
  *          LoadScreenSelectorWindow once the dialog is gone; the library
@@ -100,11 +100,11 @@ typedef struct {
 typedef void (*VelquinGetAxisDescriptionFunc)(int32_t index, char *name,
                                               char *primary, char *secondary);
 
-/* Lets the player rebind axis `index`.  It may run a main loop of its own
+/* Lets the person rebind axis `index`.  It may run a main loop of its own
  * (a rebinding window: docs/host-contract.md#rebinding-an-axis says how
  * the sample player captures a key or a button).
  *
- * Called:  when the player activates a row of the input list.
+ * Called:  when the person activates a row of the input list.
  * index:   the row's position, which may be one past the last axis for no
  *          row at all.
  * secondary: true for an activation in the "Secondary" column.
@@ -130,12 +130,12 @@ typedef void (*VelquinGetSelectedResolutionFunc)(int32_t *width,
                                                  int32_t *height,
                                                  VelquinBool *windowed);
 
-/* Takes the player's resolution.
+/* Takes the person's resolution.
  *
  * Called:  once on OK; not called when the cursor row is no longer in the
  *          host's list.
  * width, height: the resolution under the list's cursor, or, when the
- *          player left the list alone, the host's current one (the last
+ *          person left the list alone, the host's current one (the last
  *          entry equal to it), else the first entry; with an empty list,
  *          the previous dialog's fallback (640 x 480 in the first).
  * windowed: the state of the "Windowed" box.
@@ -161,9 +161,9 @@ typedef const VelquinStringList *(*VelquinGetQualityLevelsFunc)(void);
  */
 typedef int32_t (*VelquinGetSelectedQualityLevelFunc)(void);
 
-/* Takes the player's quality level.
+/* Takes the person's quality level.
  *
- * Called:  on OK, after SetSelectedResolution; not called when the player
+ * Called:  on OK, after SetSelectedResolution; not called when the person
  *          left the list alone (the host keeps its level).
  * level:   the position of the row under the list's cursor.
  */
@@ -199,7 +199,7 @@ typedef void (*SetupVelquinCallbacksFunc)(
     VelquinSetSelectedQualityLevelFunc setSelectedQualityLevel);
 
 /* Shows the dialog, filled from the callbacks, and runs it.  OK hands the
- * player's choices to the setters; Cancel, Escape and closing the window
+ * person's choices to the setters; Cancel, Escape and closing the window
  * end the process with exit(0) from inside the call (the host's exit
  * handlers run, no setter is called).  For the call's length the library
  * borrows some of what the process shares (the locale, X error handlers,
