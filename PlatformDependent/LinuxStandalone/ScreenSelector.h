@@ -75,10 +75,12 @@ typedef struct {
  *
  * Thread:  each is called on the thread that called LoadScreenSelectorWindow,
  *          nested inside that call, never before it or after it returns;
- *          each is a plain blocking call.  It runs in a copy of the host's
- *          own locale (uselocale), so that it reads and writes numbers as
- *          the host does outside the call, while the dialog shows the
- *          person's language, and with the thread's cancellation disabled.
+ *          each is a plain blocking call.  It runs in the thread's own
+ *          locale as at the call (one that a callback gives its thread with
+ *          uselocale stays the thread's), so that it reads and writes
+ *          numbers as the host does outside the call, while the dialog
+ *          shows the person's language; with SIGPIPE as the host has it;
+ *          and with the thread's cancellation disabled.
  * Fails:   a C++ exception that a callback throws ends the dialog there (no
  *          further callback, no window left) and is rethrown by
  *          LoadScreenSelectorWindow once the dialog is gone; the library
@@ -202,9 +204,10 @@ typedef void (*SetupVelquinCallbacksFunc)(
  * person's choices to the setters; Cancel, Escape and closing the window
  * end the process with exit(0) from inside the call (the host's exit
  * handlers run, no setter is called).  For the call's length the library
- * borrows some of what the process shares (the locale, X error handlers,
- * SIGPIPE, GLib's default main context) and gives it back, and it prints
- * plain lines on standard output: docs/host-contract.md.
+ * borrows some of what it shares with the host (the calling thread's
+ * locale and signal mask, X error handlers, GLib's default main context)
+ * and gives it back, and it prints plain lines on standard output:
+ * docs/host-contract.md.
  *
  * Thread:  any, one dialog at a time: a call from inside a dialog (from a
  *          callback), from another thread while one is open, or before all
