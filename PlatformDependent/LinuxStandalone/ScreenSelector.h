@@ -81,11 +81,13 @@ typedef struct {
  *          numbers as the host does outside the call, while the dialog
  *          shows the person's language; with SIGPIPE as the host has it;
  *          and with the thread's cancellation disabled.
- * Fails:   a C++ exception that a callback throws ends the dialog there (no
- *          further callback, no window left) and is rethrown by
- *          LoadScreenSelectorWindow once the dialog is gone; the library
- *          can be called again.  A callback that ends its thread ends the
- *          process with exit(1): docs/host-contract.md#the-callbacks.
+ * Fails:   a C++ exception that a callback throws, of any C++ runtime,
+ *          ends the dialog there (no further callback, no window left) and
+ *          is rethrown by LoadScreenSelectorWindow once the dialog is gone;
+ *          the library can be called again.  An error of another language
+ *          ends the dialog too, and the call returns false.  A callback
+ *          that ends its thread ends the process with exit(1):
+ *          docs/host-contract.md#the-callbacks.
  */
 
 /* Describes axis `index`: writes its name, primary and secondary binding
