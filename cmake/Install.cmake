@@ -127,7 +127,11 @@ License: Zlib
     DEPENDS ${PROJECT_SOURCE_DIR}/NEWS
     COMMENT "Compressing the changes")
   add_custom_target(SelectorChangelog ALL DEPENDS ${changelog}.gz)
-  install(FILES ${copyright} ${changelog}.gz DESTINATION ${SELECTOR_INSTALL_DOC_DIR})
+  # The host's contract and the layout rules, which the installed header
+  # points to.
+  install(FILES ${copyright} ${changelog}.gz ${PROJECT_SOURCE_DIR}/docs/host-contract.md
+                ${PROJECT_SOURCE_DIR}/docs/layouts.md
+          DESTINATION ${SELECTOR_INSTALL_DOC_DIR})
 endfunction()
 
 # The library, into its directory.  A stripped install (CPack's) also drops

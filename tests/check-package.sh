@@ -51,6 +51,8 @@ usr/share/cmake/ScreenSelector/ScreenSelectorConfig.cmake
 usr/share/cmake/ScreenSelector/ScreenSelectorConfigVersion.cmake
 $doc/copyright
 $doc/changelog.gz
+$doc/host-contract.md
+$doc/layouts.md
 $(grep -v '^#' "$source/po/LINGUAS" | tr -s ' \t' '\n' | grep . |
     sed 's|.*|usr/share/locale/&/LC_MESSAGES/screen-selector.mo|')"
 unexpected=$(grep -Ev "^(usr|usr/include|usr/include/screen-selector|usr/lib|$lib|$lib/screen-selector|$lib/pkgconfig|$lib/cmake|$lib/cmake/ScreenSelector|usr/share|usr/share/cmake|usr/share/cmake/ScreenSelector|usr/share/doc|$doc|usr/share/locale(/[^/]+(/LC_MESSAGES(/screen-selector\.mo)?)?)?)$" "$out/files" |

@@ -10,7 +10,8 @@
  * Thread and Fails, before them; each callback's own says Called (when the
  * library calls it).
  *
- * The rest of the contract is in the library's docs: docs/host-contract.md
+ * The rest of the contract is in the library's docs (docs/ in its sources,
+ * share/doc/screen-selector/ where it is installed): docs/host-contract.md
  * (how a call goes, the lines it prints, the pictures, and what the
  * library, a guest in the host's process, borrows there and gives back)
  * and docs/layouts.md (what a layout of the host's own must hold).
