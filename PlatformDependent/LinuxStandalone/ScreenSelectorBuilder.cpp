@@ -1,5 +1,5 @@
 /*
- * ScreenSelectorBuilder.cpp: the dialog's builder, from its creation to its
+ * ScreenSelectorBuilder.cpp: the dialog's currentDialog.builder, from its creation to its
  * release.  It gets the library's own text domain, parses the layout text
  * once ScreenSelectorLayoutScan.cpp has looked at it, is checked for the
  * objects, stores and views that the code relies on (the widgets inside
@@ -14,6 +14,7 @@
 #include "ScreenSelectorLayoutError.h"
 #include "ScreenSelectorLayoutScan.h"
 #include "ScreenSelectorOutput.h"
+#include "ScreenSelectorState.h"
 #include "ScreenSelectorTranslations.h"
 
 #include <dlfcn.h>
@@ -27,7 +28,6 @@
 USE_FIRST_GLIBC_VERSION(dlsym);
 USE_FIRST_GLIBC_VERSION(dladdr1);
 
-GtkBuilder *builder;
 const char *ScreenSelectorUI = screenSelectorLayout;
 
 /* ------------------------------------------------------------------------
@@ -39,14 +39,14 @@ CreateBuilder(void)
 {
     const char *domain;
 
-    builder = gtk_builder_new();
-    if (!builder) {
+    currentDialog.builder = gtk_builder_new();
+    if (!currentDialog.builder) {
         PrintLine("Error creating ui builder");
         return FALSE;
     }
     domain = LibraryTextDomain();
     if (domain)
-        gtk_builder_set_translation_domain(builder, domain);
+        gtk_builder_set_translation_domain(currentDialog.builder, domain);
     return TRUE;
 }
 
@@ -54,11 +54,10 @@ CreateBuilder(void)
  * The layout text, and what the code relies on in it
  * ------------------------------------------------------------------------ */
 
-/* A layout object of the class asked for, or null. */
-static GObject *
+GObject *
 LayoutObject(const char *id, GType type)
 {
-    GObject *object = gtk_builder_get_object(builder, id);
+    GObject *object = gtk_builder_get_object(currentDialog.builder, id);
 
     return object && G_TYPE_CHECK_INSTANCE_TYPE(object, type) ? object : NULL;
 }
@@ -160,8 +159,8 @@ static gboolean
 CheckLists(const DialogPage *pages, size_t count, GError **error)
 {
     for (size_t i = 0; i < count; i++) {
-        GtkTreeModel *store = GTK_TREE_MODEL(gtk_builder_get_object(builder, pages[i].store));
-        GtkTreeView *view = GTK_TREE_VIEW(gtk_builder_get_object(builder, pages[i].view));
+        GtkTreeModel *store = GTK_TREE_MODEL(LayoutObject(pages[i].store, GTK_TYPE_LIST_STORE));
+        GtkTreeView *view = GTK_TREE_VIEW(LayoutWidget(pages[i].view, GTK_TYPE_TREE_VIEW));
 
         if (!CheckStore(store, pages[i].store, pages[i].columns, error) ||
             !CheckView(view, store, pages[i].view, error))
@@ -193,6 +192,7 @@ IsBuiltInLayout(const char *text, size_t length)
 static gboolean
 ParseLayout(const char *text, size_t length, GError **error)
 {
+    GtkBuilder *builder = currentDialog.builder;
     gchar *domain = NULL;
     gboolean parsed = FALSE;
 
@@ -410,7 +410,7 @@ ConnectBinding(const Binding *binding)
                                 binding->connectObject, flags);
     else
         g_signal_connect_data(binding->object, binding->signalName, binding->handler,
-                              builder, NULL, flags);
+                              currentDialog.builder, NULL, flags);
 }
 
 gboolean
@@ -419,7 +419,7 @@ ConnectLayoutSignals(const LayoutHandler *exports, size_t count, void *module)
     BindingList list = { exports, count, module, g_array_new(FALSE, FALSE, sizeof(Binding)),
                          NULL };
 
-    gtk_builder_connect_signals_full(builder, RecordBinding, &list);
+    gtk_builder_connect_signals_full(currentDialog.builder, RecordBinding, &list);
     for (guint i = 0; i < list.bindings->len; i++) {
         Binding *binding = &g_array_index(list.bindings, Binding, i);
         if (!list.error)
@@ -446,7 +446,7 @@ LayoutWidget(const char *id, GType type)
 GtkWindow *
 DialogWindow(void)
 {
-    return GTK_WINDOW(gtk_builder_get_object(builder, WINDOW_ID));
+    return GTK_WINDOW(gtk_builder_get_object(currentDialog.builder, WINDOW_ID));
 }
 
 /* After OK, after Cancel and after a layout that could not make a dialog,
@@ -454,12 +454,12 @@ DialogWindow(void)
 void
 ReleaseBuilder(void)
 {
-    GSList *objects = gtk_builder_get_objects(builder);
+    GSList *objects = gtk_builder_get_objects(currentDialog.builder);
 
     for (GSList *l = objects; l; l = l->next)
         if (GTK_IS_WINDOW(l->data))
             gtk_widget_destroy(GTK_WIDGET(l->data));
     g_slist_free(objects);
-    g_object_unref(builder);
-    builder = NULL;
+    g_object_unref(currentDialog.builder);
+    currentDialog.builder = NULL;
 }

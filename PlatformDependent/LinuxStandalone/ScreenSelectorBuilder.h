@@ -13,10 +13,6 @@
 
 #include <gtk/gtk.h>
 
-/* The current dialog's objects, by layout id; every part of the dialog
- * fetches its widgets through it at each use.  Null once released. */
-extern GtkBuilder *builder;
-
 /* What signals one of the library's exports may be bound to. */
 enum {
     HANDLES_CLICKED = 1 << 0,      /* no parameters, no result */
@@ -32,10 +28,14 @@ typedef struct {
     unsigned signals;
 } LayoutHandler;
 
-/* Creates `builder` with the library's own translations; false, with
+/* The current dialog's builder (currentDialog.builder), which holds its
+ * objects by layout id: every part of the dialog fetches them through the
+ * calls below at each use, and only this file touches the builder. */
+
+/* Creates the builder with the library's own translations; false, with
  * "Error creating ui builder", when the toolkit makes none. */
 gboolean CreateBuilder(void);
-/* Parses ScreenSelectorUI into `builder` and checks that it can make a
+/* Parses ScreenSelectorUI into the builder and checks that it can make a
  * dialog of the window, the banner and the `count` pages; on failure prints
  * why and returns false. */
 gboolean LoadLayout(const DialogPage *pages, size_t count);
@@ -50,6 +50,8 @@ gboolean ConnectLayoutSignals(const LayoutHandler *exports, size_t count, void *
 void ReportWindowDestroyed(void);
 /* A layout object of the class asked for, or null: a host's layout may
  * lack one that the code only dresses, or have it as something else. */
+GObject *LayoutObject(const char *id, GType type);
+/* The same for a widget. */
 GtkWidget *LayoutWidget(const char *id, GType type);
 /* The dialog's window, which every layout that loaded has. */
 GtkWindow *DialogWindow(void);

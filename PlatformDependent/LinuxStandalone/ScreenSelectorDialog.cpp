@@ -15,6 +15,7 @@
 #include "ScreenSelectorPages.h"
 #include "ScreenSelectorProcess.h"
 #include "ScreenSelectorProcessCheck.h"
+#include "ScreenSelectorState.h"
 #include "ScreenSelectorWindow.h"
 
 #include <pthread.h>
@@ -22,21 +23,17 @@
 #include <stdlib.h>
 
 /* ------------------------------------------------------------------------
- * Module state: one dialog at a time
+ * One dialog at a time
  * ------------------------------------------------------------------------ */
 
-/* Where the current dialog is in its life; its handlers act only while it
- * runs. */
+/* Where the current dialog is in its life (currentDialog.state); its
+ * handlers act only while it runs. */
 enum {
     DIALOG_NONE,     /* no dialog: LoadScreenSelectorWindow may start one */
     DIALOG_BUILDING, /* toolkit start, layout, pages */
     DIALOG_RUNNING,  /* on screen, its loop running */
     DIALOG_ENDING,   /* OK, Cancel or a host's exception taken: no handler acts */
 };
-static int dialogState;        /* claimed by one thread at a time */
-static pthread_t dialogThread; /* the one that claimed it, or 0 */
-static guint dialogLevel;     /* gtk_main_level() of the dialog's own loop */
-static gboolean windowLost;    /* the window was destroyed while the dialog was built */
 
 /* How often a dialog ended by OK inside a host's nested loop looks whether
  * that loop has returned: soon enough not to be seen, rarely enough to
@@ -73,8 +70,6 @@ InitializeGtk(void)
     StartFontMap();
     started = gtk_init_check(&argc, &argv);
     FinishToolkitStart(started);
-    if (started)
-        NoteToolkitStarted();
     return started;
 }
 
@@ -121,17 +116,17 @@ static void EndLikeCancel(void) G_GNUC_NORETURN;
 static void
 OnDialogWindowDestroyed(GtkWidget *, gpointer)
 {
-    if (dialogState == DIALOG_RUNNING)
+    if (currentDialog.state == DIALOG_RUNNING)
         EndLikeCancel();
-    windowLost = TRUE;
+    currentDialog.windowLost = TRUE;
 }
 
 static gboolean
 WindowSurvived(void)
 {
-    if (windowLost)
+    if (currentDialog.windowLost)
         ReportWindowDestroyed();
-    return !windowLost;
+    return !currentDialog.windowLost;
 }
 
 /* The layout's dialog, connected, dressed and filled from the host, in the
@@ -150,7 +145,7 @@ MakeDialog(void *module, const VelquinString *title, const VelquinString *iconPa
     g_signal_connect(DialogWindow(), "destroy", G_CALLBACK(OnDialogWindowDestroyed), NULL);
 
     SetupMainWindow(TextChars(title), TextChars(iconPath), TextChars(bannerPath));
-    for (size_t i = 0; i < count && !windowLost; i++)
+    for (size_t i = 0; i < count && !currentDialog.windowLost; i++)
         pages[i].setup(&pages[i]);
     return !HostCallFailed();
 }
@@ -180,7 +175,7 @@ BuildDialog(void *module, const VelquinString *title, const VelquinString *iconP
     InitializeTypes();
     if (!CreateBuilder())
         return FALSE;
-    windowLost = FALSE;
+    currentDialog.windowLost = FALSE;
     if (!MakeDialog(module, title, iconPath, bannerPath) || !WindowSurvived() ||
         !ShowBuiltDialog()) {
         ShutdownGtk();
@@ -198,7 +193,7 @@ BuildDialog(void *module, const VelquinString *title, const VelquinString *iconP
 static gboolean
 AtDialogLoop(void)
 {
-    return gtk_main_level() == dialogLevel;
+    return gtk_main_level() == currentDialog.loopLevel;
 }
 
 /* OK pressed inside a host's nested loop (a ConfigureAxis that runs one)
@@ -207,7 +202,7 @@ AtDialogLoop(void)
 static gboolean
 QuitWhenAtDialogLoop(gpointer)
 {
-    if (dialogState != DIALOG_ENDING)
+    if (currentDialog.state != DIALOG_ENDING)
         return FALSE;
     if (!AtDialogLoop())
         return TRUE; /* try again once the host's loop has returned */
@@ -227,7 +222,7 @@ QuitDialogLoop(void)
 static void
 EndAfterHostException(void)
 {
-    dialogState = DIALOG_ENDING;
+    currentDialog.state = DIALOG_ENDING;
     gtk_widget_hide(GTK_WIDGET(DialogWindow()));
     QuitDialogLoop();
 }
@@ -241,9 +236,9 @@ RunDialog(void *module, const VelquinString *title, const VelquinString *iconPat
     gboolean built = BuildDialog(module, title, iconPath, bannerPath);
 
     if (built) {
-        dialogState = DIALOG_RUNNING;
-        dialogLevel = gtk_main_level() + 1;
-        while (dialogState == DIALOG_RUNNING)
+        currentDialog.state = DIALOG_RUNNING;
+        currentDialog.loopLevel = gtk_main_level() + 1;
+        while (currentDialog.state == DIALOG_RUNNING)
             gtk_main();
         ShutdownGtk();
     }
@@ -262,13 +257,13 @@ ClaimDialog(void)
 {
     int none = DIALOG_NONE;
 
-    if (__atomic_compare_exchange_n(&dialogState, &none, DIALOG_BUILDING, FALSE,
+    if (__atomic_compare_exchange_n(&currentDialog.state, &none, DIALOG_BUILDING, FALSE,
                                     __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
-        __atomic_store_n(&dialogThread, pthread_self(), __ATOMIC_RELEASE);
+        __atomic_store_n(&currentDialog.thread, pthread_self(), __ATOMIC_RELEASE);
         return TRUE;
     }
     /* Only the claiming thread ever finds itself there. */
-    if (pthread_equal(__atomic_load_n(&dialogThread, __ATOMIC_ACQUIRE), pthread_self()))
+    if (pthread_equal(__atomic_load_n(&currentDialog.thread, __ATOMIC_ACQUIRE), pthread_self()))
         PrintLine("A dialog is already open; LoadScreenSelectorWindow cannot be called from "
                   "inside it");
     else
@@ -279,8 +274,8 @@ ClaimDialog(void)
 static void
 ReleaseClaim(void)
 {
-    __atomic_store_n(&dialogThread, (pthread_t) 0, __ATOMIC_RELEASE);
-    __atomic_store_n(&dialogState, DIALOG_NONE, __ATOMIC_RELEASE);
+    __atomic_store_n(&currentDialog.thread, (pthread_t) 0, __ATOMIC_RELEASE);
+    __atomic_store_n(&currentDialog.state, DIALOG_NONE, __ATOMIC_RELEASE);
 }
 
 /* A claimed call gets its dialog where the host and its process allow one,
@@ -295,7 +290,7 @@ ServeCall(void *module, const VelquinString *title, const VelquinString *iconPat
         PrintLine("Host callbacks are not set up; call SetupVelquinCallbacks first");
         return FALSE;
     }
-    if (!ProcessCanShowDialog())
+    if (!ProcessCanShowDialog() || !AcquireMainContext())
         return FALSE;
     BorrowProcess();
     shown = RunDialog(module, title, iconPath, bannerPath);
@@ -309,7 +304,7 @@ ServeCall(void *module, const VelquinString *title, const VelquinString *iconPat
  * meanwhile waits for the host's next cancellation point: acted on inside,
  * it would leave the window, the claim and the thread's locale behind. */
 VelquinBool
-LoadScreenSelectorWindow(void *handle, const VelquinString *title,
+LoadScreenSelectorWindow(void *module, const VelquinString *title,
                          const VelquinString *iconPath,
                          const VelquinString *bannerPath)
 {
@@ -321,7 +316,7 @@ LoadScreenSelectorWindow(void *handle, const VelquinString *title,
     BorrowStandardFiles(&files);
     claimed = ClaimDialog();
     if (claimed) {
-        shown = ServeCall(handle, title, iconPath, bannerPath);
+        shown = ServeCall(module, title, iconPath, bannerPath);
         ReleaseClaim();
     }
     ReturnStandardFiles(&files);
@@ -357,9 +352,9 @@ SavePages(void)
 void
 OnScreenSelectorOK(GtkWidget *, void *)
 {
-    if (dialogState != DIALOG_RUNNING)
+    if (currentDialog.state != DIALOG_RUNNING)
         return;
-    dialogState = DIALOG_ENDING;
+    currentDialog.state = DIALOG_ENDING;
     SavePages();
     gtk_widget_hide(GTK_WIDGET(DialogWindow()));
     QuitDialogLoop();
@@ -368,7 +363,7 @@ OnScreenSelectorOK(GtkWidget *, void *)
 static void
 EndLikeCancel(void)
 {
-    dialogState = DIALOG_ENDING;
+    currentDialog.state = DIALOG_ENDING;
     gtk_widget_hide(GTK_WIDGET(DialogWindow()));
     ShutdownGtk();
     ReturnProcess();
@@ -380,7 +375,7 @@ EndLikeCancel(void)
 int
 OnScreenSelectorQuit(GtkWidget *, void *)
 {
-    if (dialogState == DIALOG_RUNNING)
+    if (currentDialog.state == DIALOG_RUNNING)
         EndLikeCancel();
     return TRUE;
 }
@@ -393,16 +388,15 @@ void
 OnInputListRowActivated(GtkTreeView *view, GtkTreePath *path,
                         GtkTreeViewColumn *column, void *)
 {
-    static gboolean configuring;
     gboolean changed;
 
-    if (configuring || dialogState != DIALOG_RUNNING)
+    if (currentDialog.configuringRow || currentDialog.state != DIALOG_RUNNING)
         return;
-    configuring = TRUE;
+    currentDialog.configuringRow = TRUE;
     changed = ConfigureActivatedRow(view, path, column);
-    configuring = FALSE;
-    if (changed && dialogState == DIALOG_RUNNING)
+    currentDialog.configuringRow = FALSE;
+    if (changed && currentDialog.state == DIALOG_RUNNING)
         ReloadActivatedRow(path);
-    if (HostCallFailed() && dialogState == DIALOG_RUNNING)
+    if (HostCallFailed() && currentDialog.state == DIALOG_RUNNING)
         EndAfterHostException();
 }

@@ -5,6 +5,7 @@
 #include "ScreenSelectorHost.h"
 
 #include "ScreenSelectorOutput.h"
+#include "ScreenSelectorState.h"
 
 #include <pthread.h>
 #include <setjmp.h>
@@ -29,9 +30,6 @@ static struct {
  * callbacks from another thread while a dialog runs. */
 #define LOAD_SLOT(slot) __atomic_load_n(&(slot), __ATOMIC_ACQUIRE)
 #define STORE_SLOT(slot, value) __atomic_store_n(&(slot), (value), __ATOMIC_RELEASE)
-
-static locale_t hostLocale;     /* the calling thread's, while a dialog runs */
-static gboolean unblockSigpipe; /* SIGPIPE unblocked for the callbacks */
 
 /* What a callback threw and the host has not had back yet: a C++
  * exception is kept whole, to be raised again; of another language's only
@@ -62,26 +60,6 @@ CallbacksAreSet(void)
 /* ------------------------------------------------------------------------
  * Calls through the slots
  * ------------------------------------------------------------------------ */
-
-void
-UseHostThreadState(locale_t locale, gboolean unblock)
-{
-    hostLocale = locale;
-    unblockSigpipe = unblock;
-}
-
-locale_t
-HostThreadLocale(void)
-{
-    return hostLocale;
-}
-
-void
-StopHostThreadState(void)
-{
-    hostLocale = (locale_t) 0;
-    unblockSigpipe = FALSE;
-}
 
 gboolean
 HostCallFailed(void)
@@ -249,16 +227,21 @@ CallContained(void (*body)(void *), void *data)
     return FALSE;
 }
 
-/* Runs `call` in the host's locale and SIGPIPE (blocked again after it
- * only where it was the dialog's: a callback inside a callback's own loop
+/* Runs `call` in the host's locale and SIGPIPE as the call borrowed them
+ * (borrowedProcess.hostLocale, .blockedSigpipe), or as the thread is
+ * outside a call; a locale that the callback gives its thread (uselocale)
+ * is the host's from then on.  SIGPIPE is blocked again after it only
+ * where it was the dialog's (a callback inside a callback's own loop
  * leaves it to the outer one); if it throws, keeps the exception and runs
  * `failed` instead of what comes after the call.  Cancellation stays
  * disabled for the call: a callback that enables it has it disabled again
  * once it returns, so that the dialog's loop never acts on a cancel. */
 #define CALL_HOST(call, failed)                                                    \
     do {                                                                           \
-        locale_t dialogLocale_ = hostLocale ? uselocale(hostLocale) : (locale_t) 0; \
-        gboolean sigpipe_ = unblockSigpipe && UnblockSigpipe();                    \
+        BorrowedProcess *process_ = &borrowedProcess;                              \
+        locale_t dialogLocale_ =                                                   \
+            process_->hostLocale ? uselocale(process_->hostLocale) : (locale_t) 0; \
+        gboolean sigpipe_ = process_->blockedSigpipe && UnblockSigpipe();          \
         int cancelState_;                                                          \
         auto call_ = [&] {                                                         \
             STOP_UNWINDING_HERE();                                                 \
@@ -271,7 +254,7 @@ CallContained(void (*body)(void *), void *data)
         if (sigpipe_)                                                              \
             BlockSigpipe();                                                        \
         if (dialogLocale_)                                                         \
-            hostLocale = uselocale(dialogLocale_);                                 \
+            process_->hostLocale = uselocale(dialogLocale_);                       \
     } while (0)
 
 /* Each wrapper reads its slot once. */

@@ -1,7 +1,8 @@
 /*
  * ScreenSelectorHost.h: the boundary with the host player.  Every call into
  * the host goes through here, and so does every text that comes from it.
- * Nothing here calls anything else of the library but its output.
+ * Nothing here calls anything else of the library but its output; it
+ * reads and keeps the host's thread state in the process's record.
  */
 #ifndef SCREEN_SELECTOR_HOST_H
 #define SCREEN_SELECTOR_HOST_H
@@ -9,7 +10,6 @@
 #include "ScreenSelector.h"
 #include "ScreenSelectorCallbacks.h"
 
-#include <locale.h>
 #include <stddef.h>
 
 #include <glib.h>
@@ -25,14 +25,12 @@ HOST_CALLBACKS(DECLARE_HOST_CALL)
  * an empty one would jump to address zero inside the player. */
 gboolean CallbacksAreSet(void);
 
-/* The callbacks run in `locale`, the thread's at the call, while the
+/* The callbacks run in the thread's locale as the host has it, while the
  * dialog itself runs in the person's, and with SIGPIPE unblocked where the
- * dialog blocks it (`unblockSigpipe`); a locale that a callback gives its
- * thread (uselocale) is the host's from then on, HostThreadLocale.  From
- * StopHostThreadState on, callbacks run as the thread is. */
-void UseHostThreadState(locale_t locale, gboolean unblockSigpipe);
-locale_t HostThreadLocale(void);
-void StopHostThreadState(void);
+ * dialog blocks it: what BorrowProcess keeps of them in borrowedProcess
+ * (ScreenSelectorState.h).  A locale that a callback gives its thread
+ * (uselocale) is the host's from then on.  Outside a call, callbacks run
+ * as the thread is. */
 
 /* An exception thrown by a callback, of any runtime or language, stops
  * there: it would otherwise unwind through the toolkit's frames and leave

@@ -10,6 +10,7 @@
 #include "ScreenSelectorHost.h"
 #include "ScreenSelectorLists.h"
 #include "ScreenSelectorOutput.h"
+#include "ScreenSelectorState.h"
 #include "ScreenSelectorTranslations.h"
 
 #include <stdio.h>
@@ -38,11 +39,10 @@ static const DialogPage pages[] = {
 };
 static const DialogPage *const inputPage = &pages[0];
 
-/* The input list's columns, as the view gave them once it had all three. */
-static GList *listColumns;
-static const VelquinResolutionList *resolutions; /* the host's, read in place */
-/* What OK hands back when the resolution list has no cursor; kept from one
- * dialog to the next. */
+/* The input list's columns and the host's resolutions are the current
+ * dialog's (ScreenSelectorState.h).  What OK hands back when the
+ * resolution list has no cursor is no one dialog's: it is kept from one
+ * to the next, for a later host that lists no resolution. */
 static gint32 defaultWidth = 640;
 static gint32 defaultHeight = 480;
 
@@ -56,13 +56,13 @@ DialogPages(size_t *count)
 static GtkTreeView *
 PageView(const DialogPage *page)
 {
-    return GTK_TREE_VIEW(gtk_builder_get_object(builder, page->view));
+    return GTK_TREE_VIEW(LayoutWidget(page->view, GTK_TYPE_TREE_VIEW));
 }
 
 static GtkListStore *
 PageStore(const DialogPage *page)
 {
-    return GTK_LIST_STORE(gtk_builder_get_object(builder, page->store));
+    return GTK_LIST_STORE(LayoutObject(page->store, GTK_TYPE_LIST_STORE));
 }
 
 /* ------------------------------------------------------------------------
@@ -92,7 +92,7 @@ SetupInputList(const DialogPage *page)
 
     for (int c = 0; c < AXIS_TEXTS; c++)
         AppendTextColumn(view, LibraryText(titles[c]), c);
-    listColumns = gtk_tree_view_get_columns(view);
+    currentDialog.listColumns = gtk_tree_view_get_columns(view);
 }
 
 /* Asks the host for axis `index` into buffers that hold no text the host
@@ -198,7 +198,7 @@ SetupInputPage(const DialogPage *page)
 static gint
 GetInputColumnIndex(GtkTreeViewColumn *column)
 {
-    return g_list_index(listColumns, column);
+    return g_list_index(currentDialog.listColumns, column);
 }
 
 gboolean
@@ -231,8 +231,8 @@ ReloadActivatedRow(GtkTreePath *path)
 void
 ReleasePages(void)
 {
-    g_list_free(listColumns);
-    listColumns = NULL;
+    g_list_free(currentDialog.listColumns);
+    currentDialog.listColumns = NULL;
 }
 
 /* ------------------------------------------------------------------------
@@ -248,9 +248,9 @@ ReleasePages(void)
 static size_t
 ResolutionCount(void)
 {
-    return resolutions ? VectorLength(resolutions->begin, resolutions->end,
-                                      sizeof(VelquinResolution))
-                       : 0;
+    const VelquinResolutionList *list = currentDialog.resolutions;
+
+    return list ? VectorLength(list->begin, list->end, sizeof(VelquinResolution)) : 0;
 }
 
 /* `value` as "%d" writes it, at `text`; returns the end.  A million rows
@@ -292,25 +292,27 @@ LoadResolutionList(const DialogPage *page)
     GtkTreeView *view = PageView(page);
     GtkListStore *store = PageStore(page);
     GtkToggleButton *windowedBox =
-        GTK_TOGGLE_BUTTON(gtk_builder_get_object(builder, page->widget));
+        GTK_TOGGLE_BUTTON(LayoutWidget(page->widget, page->widgetType()));
     /* Defined even if the host leaves an out-parameter unwritten. */
     gint32 currentWidth = 0, currentHeight = 0;
     VelquinBool windowed = 0;
+    const VelquinResolution *entries;
     size_t count;
     ListFill fill;
 
-    resolutions = CallGetResolutions();
+    currentDialog.resolutions = CallGetResolutions();
     count = ResolutionCount();
     if (count == 0)
         return;
 
+    entries = currentDialog.resolutions->begin;
     CallGetSelectedResolution(&currentWidth, &currentHeight, &windowed);
-    defaultWidth = resolutions->begin[0].width;
-    defaultHeight = resolutions->begin[0].height;
+    defaultWidth = entries[0].width;
+    defaultHeight = entries[0].height;
 
     StartListFill(&fill, view, store, 1, SIZE_WITH_FILL, count);
     for (size_t i = 0; i < count; i++) {
-        const VelquinResolution *entry = &resolutions->begin[i];
+        const VelquinResolution *entry = &entries[i];
         char text[RESOLUTION_TEXT_SIZE];
         const char *texts[1] = { text };
         GtkTreeIter row;
@@ -343,14 +345,14 @@ SaveResolution(const DialogPage *page)
 {
     GtkTreeView *view = PageView(page);
     GtkToggleButton *windowedBox =
-        GTK_TOGGLE_BUTTON(gtk_builder_get_object(builder, page->widget));
+        GTK_TOGGLE_BUTTON(LayoutWidget(page->widget, page->widgetType()));
     VelquinBool windowed = gtk_toggle_button_get_active(windowedBox) ? 1 : 0;
     gint row;
 
     if (!GetCursorRow(view, &row))
         CallSetSelectedResolution(defaultWidth, defaultHeight, windowed);
     else if (row >= 0 && (size_t) row < ResolutionCount()) {
-        const VelquinResolution *entry = &resolutions->begin[row];
+        const VelquinResolution *entry = &currentDialog.resolutions->begin[row];
         CallSetSelectedResolution(entry->width, entry->height, windowed);
     }
 }

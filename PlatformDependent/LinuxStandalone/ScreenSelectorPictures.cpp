@@ -66,6 +66,8 @@ typedef struct {
     GdkPixbuf *picture; /* null: none kept */
 } KeptPicture;
 
+/* Not the current dialog's state: kept from one dialog to the next, on
+ * purpose, until the process ends. */
 static KeptPicture keptIcon, keptBanner;
 
 /* The picture's size within the box, its aspect ratio kept, never under one

@@ -12,6 +12,7 @@
 #include "ScreenSelectorCompat.h"
 #include "ScreenSelectorHost.h"
 #include "ScreenSelectorOutput.h"
+#include "ScreenSelectorState.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -89,12 +90,8 @@ ReturnStandardFiles(BorrowedFiles *files)
  * the toolkit and read what they need atomically.
  * ------------------------------------------------------------------------ */
 
-#define LOAD(what) __atomic_load_n(&(what), __ATOMIC_ACQUIRE)
-#define STORE(what, value) __atomic_store_n(&(what), (value), __ATOMIC_RELEASE)
-
-static Display *toolkitDisplay; /* the toolkit's connection, once it started */
-static XErrorHandler hostErrorHandler, toolkitErrorHandler;
-static XIOErrorHandler hostIOErrorHandler, toolkitIOErrorHandler;
+#define LOAD(what) __atomic_load_n(&borrowedProcess.what, __ATOMIC_ACQUIRE)
+#define STORE(what, value) __atomic_store_n(&borrowedProcess.what, (value), __ATOMIC_RELEASE)
 
 /* The host's handlers are null only from the swap at a call to their
  * store just after it: an error in that instant waits for them. */
@@ -201,10 +198,6 @@ ReturnXHandlers(void)
 
 #define STARTUP_ID "DESKTOP_STARTUP_ID"
 
-static struct sigaction sigpipeBeforeStart;
-static gchar *startupIdBeforeStart; /* the host's, or null for none */
-static gboolean trapped;            /* the library's trap held */
-
 static gboolean
 IsIgnored(const struct sigaction *action)
 {
@@ -217,15 +210,13 @@ IsIgnored(const struct sigaction *action)
  * the person's for the instant that Pango reads it.  The host's numbers
  * (LC_NUMERIC) never change.  Pango declares the call const: a volatile
  * store keeps it from being dropped. */
-static PangoLanguage *volatile personsLanguage;
-
 static void
 TakePersonsLanguage(void)
 {
     gchar *host = g_strdup(setlocale(LC_CTYPE, NULL));
 
     if (setlocale(LC_CTYPE, "")) {
-        personsLanguage = pango_language_get_default();
+        borrowedProcess.personsLanguage = pango_language_get_default();
         setlocale(LC_CTYPE, host);
     }
     g_free(host);
@@ -234,32 +225,33 @@ TakePersonsLanguage(void)
 void
 PrepareToolkitStart(void)
 {
-    static gboolean localeLeft;
+    BorrowedProcess *process = &borrowedProcess;
 
-    sigaction(SIGPIPE, NULL, &sigpipeBeforeStart);
-    startupIdBeforeStart = g_strdup(getenv(STARTUP_ID));
+    sigaction(SIGPIPE, NULL, &process->sigpipeBeforeStart);
+    process->startupIdBeforeStart = g_strdup(getenv(STARTUP_ID));
     /* The person's locale is the dialog thread's alone (UsePersonsLocale). */
-    if (!localeLeft && !gdk_display_get_default()) {
+    if (!process->localeLeft && !gdk_display_get_default()) {
         gtk_disable_setlocale();
         TakePersonsLanguage();
-        localeLeft = TRUE;
+        process->localeLeft = TRUE;
     }
     gdk_error_trap_push();
-    trapped = TRUE;
+    process->trapped = TRUE;
 }
 
 static void
 ReturnSigpipeAndStartupId(void)
 {
+    BorrowedProcess *process = &borrowedProcess;
     struct sigaction now;
 
     sigaction(SIGPIPE, NULL, &now);
-    if (IsIgnored(&now) && !IsIgnored(&sigpipeBeforeStart))
-        sigaction(SIGPIPE, &sigpipeBeforeStart, NULL);
-    if (startupIdBeforeStart && !getenv(STARTUP_ID))
-        setenv(STARTUP_ID, startupIdBeforeStart, 1);
-    g_free(startupIdBeforeStart);
-    startupIdBeforeStart = NULL;
+    if (IsIgnored(&now) && !IsIgnored(&process->sigpipeBeforeStart))
+        sigaction(SIGPIPE, &process->sigpipeBeforeStart, NULL);
+    if (process->startupIdBeforeStart && !getenv(STARTUP_ID))
+        setenv(STARTUP_ID, process->startupIdBeforeStart, 1);
+    g_free(process->startupIdBeforeStart);
+    process->startupIdBeforeStart = NULL;
 }
 
 /* The trap's push, and the toolkit's first start (also one that finds no
@@ -267,16 +259,15 @@ ReturnSigpipeAndStartupId(void)
 void
 FinishToolkitStart(gboolean started)
 {
-    static gboolean noted;
-
     ReturnSigpipeAndStartupId();
-    if (started && !noted) {
+    if (started && !borrowedProcess.toolkitProcess) {
         NoteToolkitHandlers();
     } else {
         XSetErrorHandler(RouteXError);
         XSetIOErrorHandler(RouteXIOError);
     }
-    noted = noted || started;
+    if (started)
+        borrowedProcess.toolkitProcess = getpid();
 }
 
 /* The pop puts back the handler of its push, the library's: one that the
@@ -286,9 +277,9 @@ ReleaseTrap(void)
 {
     XErrorHandler now;
 
-    if (!trapped)
+    if (!borrowedProcess.trapped)
         return;
-    trapped = FALSE;
+    borrowedProcess.trapped = FALSE;
     now = XSetErrorHandler(RouteXError);
     gdk_error_trap_pop();
     if (now != RouteXError)
@@ -307,41 +298,40 @@ ReleaseTrap(void)
  * SIGPIPE as the host had it.
  * ------------------------------------------------------------------------ */
 
-static pthread_t callThread;   /* the thread of the call */
-static locale_t personsLocale; /* the dialog's, or null where there is none */
-static gboolean blockedSigpipe;
-
-/* The thread's locale, the host's, in return. */
-static locale_t
+/* The thread's locale, the host's, kept for the host's callbacks. */
+static void
 UsePersonsLocale(void)
 {
-    callThread = pthread_self();
-    personsLocale = newlocale(LC_ALL_MASK, "", (locale_t) 0);
-    return uselocale(personsLocale);
+    BorrowedProcess *process = &borrowedProcess;
+
+    process->callThread = pthread_self();
+    process->personsLocale = newlocale(LC_ALL_MASK, "", (locale_t) 0);
+    process->hostLocale = uselocale(process->personsLocale);
 }
 
 /* As the host's callbacks left it; only on the thread of the call: another
- * thread that ends the process leaves the call's thread as it is. */
+ * thread that ends the process leaves the call's thread as it is.  From
+ * here on, callbacks run as the thread is. */
 static void
 ReturnThreadState(void)
 {
-    if (!pthread_equal(pthread_self(), callThread))
+    BorrowedProcess *process = &borrowedProcess;
+
+    if (!pthread_equal(pthread_self(), process->callThread))
         return;
-    uselocale(HostThreadLocale());
-    StopHostThreadState();
-    if (personsLocale)
-        freelocale(personsLocale);
-    personsLocale = (locale_t) 0;
-    if (blockedSigpipe)
+    uselocale(process->hostLocale);
+    process->hostLocale = (locale_t) 0;
+    if (process->personsLocale)
+        freelocale(process->personsLocale);
+    process->personsLocale = (locale_t) 0;
+    if (process->blockedSigpipe)
         UnblockSigpipe();
-    blockedSigpipe = FALSE;
+    process->blockedSigpipe = FALSE;
 }
 
 /* ------------------------------------------------------------------------
  * Borrowing and giving back
  * ------------------------------------------------------------------------ */
-
-static gboolean borrowed; /* between BorrowProcess and ReturnProcess */
 
 static void
 ReturnProcessAtExit(void)
@@ -352,14 +342,12 @@ ReturnProcessAtExit(void)
 void
 BorrowProcess(void)
 {
-    static gboolean exitHandlerAdded;
-    locale_t hostLocale;
+    BorrowedProcess *process = &borrowedProcess;
 
-    if (!exitHandlerAdded)
-        exitHandlerAdded = atexit(ReturnProcessAtExit) == 0;
-    hostLocale = UsePersonsLocale();
-    blockedSigpipe = BlockSigpipe();
-    UseHostThreadState(hostLocale, blockedSigpipe);
+    if (!process->exitHandlerAdded)
+        process->exitHandlerAdded = atexit(ReturnProcessAtExit) == 0;
+    UsePersonsLocale();
+    process->blockedSigpipe = BlockSigpipe();
     RouteXErrors();
     STORE(borrowed, TRUE);
 }
@@ -369,9 +357,9 @@ BorrowProcess(void)
 void
 ReturnProcess(void)
 {
-    if (!__atomic_exchange_n(&borrowed, FALSE, __ATOMIC_ACQ_REL))
+    if (!__atomic_exchange_n(&borrowedProcess.borrowed, FALSE, __ATOMIC_ACQ_REL))
         return;
-    if (pthread_equal(pthread_self(), callThread))
+    if (pthread_equal(pthread_self(), borrowedProcess.callThread))
         ReleaseTrap();
     ReturnXHandlers();
     ReturnThreadState();

@@ -34,7 +34,8 @@ void BorrowProcess(void);
  * changes for the process goes back at once, and from here until the call
  * returns an X error that reaches the toolkit's handler (on whichever
  * connection) is dropped by a trap instead of ending the process.  Once
- * started, the toolkit's X handlers serve its own connection. */
+ * started, the toolkit's X handlers serve its own connection, and the
+ * process that started it is noted (borrowedProcess.toolkitProcess). */
 void PrepareToolkitStart(void);
 void FinishToolkitStart(gboolean started);
 /* The trap let go, the X handlers back where the library's are still in

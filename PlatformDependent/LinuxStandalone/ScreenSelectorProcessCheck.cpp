@@ -1,13 +1,14 @@
 /*
  * ScreenSelectorProcessCheck.cpp: where the toolkit cannot run, the call
  * says so before touching it: GTK+ 3 in the process, setuid, a fork of the
- * toolkit's process, too few free descriptors, and a default main context
- * that another thread runs.
+ * toolkit's process, too few free descriptors; then the call takes GLib's
+ * default main context, which no other thread may run meanwhile.
  */
 #include "ScreenSelectorProcessCheck.h"
 
 #include "ScreenSelectorCompat.h"
 #include "ScreenSelectorOutput.h"
+#include "ScreenSelectorState.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -18,14 +19,6 @@
 /* The library asks fcntl only for descriptor flags and copies, which every
  * version gives. */
 USE_FIRST_GLIBC_VERSION(fcntl);
-
-static pid_t toolkitProcess; /* the process that started the toolkit */
-
-void
-NoteToolkitStarted(void)
-{
-    toolkitProcess = getpid();
-}
 
 /* ------------------------------------------------------------------------
  * The process itself
@@ -59,7 +52,7 @@ IsSetuidProcess(void)
 static gboolean
 IsForkOfToolkitProcess(void)
 {
-    return toolkitProcess != 0 && toolkitProcess != getpid();
+    return borrowedProcess.toolkitProcess != 0 && borrowedProcess.toolkitProcess != getpid();
 }
 
 /* ------------------------------------------------------------------------
@@ -107,18 +100,13 @@ HasFreeDescriptors(int needed)
     return FALSE;
 }
 
-/* The default main context is made first, where its wakeup has room,
- * unless the host has made it already; then the toolkit's start needs its
- * own. */
+/* Room for what a later call reads or, before the toolkit's first start,
+ * for what the start opens: first, room in which MakeMainContext can make
+ * the main context's wakeup. */
 static gboolean
 ProcessHasDescriptors(void)
 {
-    if (toolkitProcess)
-        return HasFreeDescriptors(FDS_LATER);
-    if (!HasFreeDescriptors(FDS_TO_START))
-        return FALSE;
-    g_main_context_default();
-    return HasFreeDescriptors(FDS_TO_START);
+    return HasFreeDescriptors(borrowedProcess.toolkitProcess ? FDS_LATER : FDS_TO_START);
 }
 
 gboolean
@@ -126,31 +114,7 @@ HasRoomBesideToolkitStart(void)
 {
     int wanted = FDS_TO_START + FDS_BESIDE_START;
 
-    return !toolkitProcess && CountFreeDescriptors(wanted) == wanted;
-}
-
-/* ------------------------------------------------------------------------
- * The default main context
- * ------------------------------------------------------------------------ */
-
-/* A thread that runs a loop on the default main context would dispatch
- * the dialog's events there too, beside the dialog's own loop.  The call
- * keeps the context for its length: a host thread that starts such a loop
- * meanwhile waits until the call returns. */
-static gboolean
-AcquireMainContext(void)
-{
-    if (g_main_context_acquire(g_main_context_default()))
-        return TRUE;
-    PrintLine("Cannot show the dialog: another thread runs GLib's default main context, where "
-              "the dialog's events would be handled");
-    return FALSE;
-}
-
-void
-ReleaseMainContext(void)
-{
-    g_main_context_release(g_main_context_default());
+    return !borrowedProcess.toolkitProcess && CountFreeDescriptors(wanted) == wanted;
 }
 
 gboolean
@@ -163,8 +127,46 @@ ProcessCanShowDialog(void)
         PrintLine("Cannot show the dialog: GTK+ does not run in a setuid or setgid process");
     else if (IsForkOfToolkitProcess())
         PrintLine("Cannot show the dialog: the toolkit was started in process %d, of which "
-                  "this process is a fork", (int) toolkitProcess);
+                  "this process is a fork", (int) borrowedProcess.toolkitProcess);
     else
-        return ProcessHasDescriptors() && AcquireMainContext();
+        return ProcessHasDescriptors();
     return FALSE;
+}
+
+/* ------------------------------------------------------------------------
+ * The default main context
+ * ------------------------------------------------------------------------ */
+
+/* Before the toolkit's first start the default main context is made,
+ * where its wakeup has room, unless the host has made it already; then the
+ * toolkit's start still needs its own. */
+static gboolean
+MakeMainContext(void)
+{
+    if (borrowedProcess.toolkitProcess)
+        return TRUE;
+    g_main_context_default();
+    return HasFreeDescriptors(FDS_TO_START);
+}
+
+/* A thread that runs a loop on the default main context would dispatch
+ * the dialog's events there too, beside the dialog's own loop.  The call
+ * keeps the context for its length: a host thread that starts such a loop
+ * meanwhile waits until the call returns. */
+gboolean
+AcquireMainContext(void)
+{
+    if (!MakeMainContext())
+        return FALSE;
+    if (g_main_context_acquire(g_main_context_default()))
+        return TRUE;
+    PrintLine("Cannot show the dialog: another thread runs GLib's default main context, where "
+              "the dialog's events would be handled");
+    return FALSE;
+}
+
+void
+ReleaseMainContext(void)
+{
+    g_main_context_release(g_main_context_default());
 }

@@ -8,6 +8,7 @@
 #include "ScreenSelectorTranslations.h"
 
 #include "ScreenSelectorCompat.h"
+#include "ScreenSelectorState.h"
 
 #include <dlfcn.h>
 #include <langinfo.h>
@@ -202,11 +203,8 @@ FindCatalogs(const GPtrArray *names)
     return found;
 }
 
-/* The domain of the dialog being built, as LibraryTextDomain found it, and
- * the name (of LANGUAGE or the locale) whose catalog of it the labels come
- * from, null where they are English. */
-static const char *dialogDomain;
-static gchar *dialogLanguage;
+/* The dialog's domain and language are the current dialog's
+ * (currentDialog.textDomain, .language), set here for each dialog. */
 
 const char *
 LibraryTextDomain(void)
@@ -226,13 +224,13 @@ LibraryTextDomain(void)
      * included, where the host's default domain has no catalog for a
      * language other than English (the header, the translation of "", is
      * then empty everywhere). */
-    g_free(dialogLanguage);
-    dialogLanguage = domain && g_dgettext(domain, "")[0]
+    g_free(currentDialog.language);
+    currentDialog.language = domain && g_dgettext(domain, "")[0]
                          ? g_strdup(FirstWithCatalog(names, bindtextdomain(domain, NULL), domain))
                          : NULL;
     g_ptr_array_free(names, TRUE);
     g_free(catalogs);
-    dialogDomain = domain;
+    currentDialog.textDomain = domain;
     return domain;
 }
 
@@ -240,7 +238,7 @@ const char *
 LibraryText(const char *text)
 {
     /* As the layout's labels are translated, GLib's rule included. */
-    return dialogDomain ? g_dgettext(dialogDomain, text) : text;
+    return currentDialog.textDomain ? g_dgettext(currentDialog.textDomain, text) : text;
 }
 
 /* ------------------------------------------------------------------------
@@ -375,9 +373,9 @@ StockTextInDialogLanguage(const char *english, const char *domain)
 {
     gchar *catalog, *text = NULL;
 
-    if (!dialogLanguage || !domain)
+    if (!currentDialog.language || !domain)
         return g_strdup(english);
-    catalog = CatalogFor(bindtextdomain(domain, NULL), domain, dialogLanguage);
+    catalog = CatalogFor(bindtextdomain(domain, NULL), domain, currentDialog.language);
     if (catalog)
         text = StockTextInCatalog(catalog, english);
     g_free(catalog);

@@ -48,7 +48,7 @@ SetupMainWindow(const char *title, const char *iconPath, const char *bannerPath)
     gtk_window_set_title(window, ShownText(title, &copy));
     g_free(copy);
     SetupIcon(window, iconPath);
-    SetupBanner(GTK_IMAGE(gtk_builder_get_object(builder, BANNER_ID)), bannerPath);
+    SetupBanner(GTK_IMAGE(LayoutWidget(BANNER_ID, GTK_TYPE_IMAGE)), bannerPath);
 }
 
 /* ------------------------------------------------------------------------
