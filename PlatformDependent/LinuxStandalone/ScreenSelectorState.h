@@ -27,10 +27,10 @@
 
 typedef struct {
     /* Its life (ScreenSelectorDialog.cpp) */
-    int state;          /* DIALOG_*, claimed by one thread at a time */
-    pthread_t thread;   /* the one that claimed it, or 0 */
-    guint loopLevel;    /* gtk_main_level() of the dialog's own loop */
-    gboolean windowLost;     /* the window was destroyed while the dialog was built */
+    int state;               /* DIALOG_*, claimed by one thread at a time */
+    pthread_t thread;        /* the one that claimed it, or 0 */
+    guint loopLevel;         /* gtk_main_level() of the dialog's own loop */
+    gboolean windowLost;     /* the window went while the dialog was built */
     gboolean configuringRow; /* the host rebinds an input row */
 
     /* Its objects, by layout id; only ScreenSelectorBuilder.cpp touches
@@ -53,9 +53,9 @@ typedef struct {
 extern CurrentDialog currentDialog;
 
 /* ------------------------------------------------------------------------
- * What the dialog borrows from the host's process (ScreenSelectorProcess.cpp),
- * and what the toolkit's start leaves in it.  The X handlers' fields are
- * read by handlers that may run on any thread, atomically.
+ * What a call borrows from the host's process, and what the toolkit's
+ * start leaves in it (ScreenSelectorProcess.cpp).  The X handlers' fields
+ * are read atomically, by handlers that may run on any thread.
  * ------------------------------------------------------------------------ */
 
 typedef struct {
@@ -76,8 +76,10 @@ typedef struct {
     gchar *startupIdBeforeStart; /* the host's, or null for none */
     gboolean trapped;            /* the library's trap held */
 
-    /* For the rest of the process */
-    pid_t toolkitProcess;    /* the process that started the toolkit, or 0 */
+    /* For the rest of the process, from the first call or start on.  The
+     * toolkit's start is noted once, here: the process that started it,
+     * which ScreenSelectorProcessCheck.cpp asks too. */
+    pid_t toolkitProcess;    /* 0 until the toolkit has started */
     Display *toolkitDisplay; /* the toolkit's connection, once it started */
     XErrorHandler toolkitErrorHandler;
     XIOErrorHandler toolkitIOErrorHandler;
