@@ -223,9 +223,17 @@ void UseFont(const char *font);
 std::string StartXServer(const char *screen, pid_t *server);
 void StopXServer(pid_t server);
 
-// Starts a window manager ("xfwm4", "fluxbox", "icewm") on `display`, with
-// a home folder of its own, and waits until it manages the screen: returns
-// its process, for StopWindowManager, or -1 when it did not start.  One at
+// Starts a window manager ("xfwm4", "fluxbox", "icewm", "awesome" with its
+// stock bar at the top, "awesome-no-bar", "enlightenment" without its
+// shelf, "kwin_x11") on `display`, with a home folder of its own, and
+// waits until it manages the screen; with a `panel` ("tint2"), starts it
+// at the top of the screen and waits for its strut.  Returns the manager's
+// process, for StopWindowManager, or -1 when either did not start.  One at
 // a time.
-pid_t StartWindowManager(const std::string &name, const std::string &display);
+pid_t StartWindowManager(const std::string &name, const std::string &display,
+                         const std::string &panel = "");
 void StopWindowManager(pid_t manager);
+// Serves XSETTINGS with Xft/DPI `dpi` on `display` (xsettingsd) and waits
+// until it does: returns its process, for StopXSettings, or -1.
+pid_t StartXSettings(const std::string &display, int dpi);
+void StopXSettings(pid_t daemon);

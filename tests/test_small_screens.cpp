@@ -41,13 +41,16 @@ std::string RootRect(GtkWidget *widget)
 }
 
 // The typical host with 40 resolutions: a list that would take all the
-// height it is given.
+// height it is given, its current one far down, out of view until the list
+// is scrolled to it.
 void UseHostWithLongResolutionList()
 {
     UseTypicalHost();
     host.resolutions.clear();
     for (int i = 0; i < 40; i++)
         host.resolutions.push_back({ 640 + 16 * i, 480 + 9 * i });
+    host.currentWidth = 640 + 16 * 30;
+    host.currentHeight = 480 + 9 * 30;
 }
 
 bool Inside(const std::string &rect, const GdkRectangle &area)
@@ -191,8 +194,9 @@ Framed DialogFramed()
 }
 
 // A window manager may move or shrink the window after it is shown: a
-// step that waits until it has its frame and has stayed where it is, with
-// its content laid out at its size, for a few ticks.
+// step that waits until it has its frame and the focus, and has stayed
+// where it is, with its content laid out at its size, for a few ticks
+// (enlightenment passes no click to a window before it has focused it).
 Step WaitUntilFramed()
 {
     auto last = std::make_shared<Framed>();
@@ -203,21 +207,86 @@ Step WaitUntilFramed()
         gdk_window_get_geometry(Widget("screenSelectorWindow")->window, nullptr, nullptr, &width,
                                 &height, nullptr);
         bool settled = now.frame.size() == 4 && now == *last && width == now.window.width &&
-                       height == now.window.height;
+                       height == now.window.height &&
+                       gtk_window_is_active(GTK_WINDOW(Widget("screenSelectorWindow")));
         *same = settled ? *same + 1 : 0;
         *last = now;
         return *same >= 10;
     };
 }
 
-// The work area of the current desktop, as the window manager says.
+std::vector<Window> ScreenWindows()
+{
+    Display *x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    Window root = DefaultRootWindow(x), parent = None, *children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> windows;
+
+    if (XQueryTree(x, root, &root, &parent, &children, &count)) {
+        windows.assign(children, children + count);
+        XFree(children);
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long listed = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(x, root, XInternAtom(x, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                           XA_WINDOW, &type, &format, &listed, &after, &data) == Success &&
+        format == 32)
+        windows.insert(windows.end(), (Window *) data, (Window *) data + listed);
+    if (data)
+        XFree(data);
+    return windows;
+}
+
+// The work area of the current desktop, as the window manager says; where
+// it says none, the screen less the panels' struts (all of them along a
+// whole side in these cases).
 std::string WorkArea()
 {
     Window root = DefaultRootWindow(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()));
     std::vector<long> area = Cardinals(root, "_NET_WORKAREA");
     std::vector<long> desktop = Cardinals(root, "_NET_CURRENT_DESKTOP");
     size_t at = 4 * (desktop.empty() ? 0 : (size_t) desktop[0]);
-    return area.size() >= at + 4 ? Joined({ area.begin() + at, area.begin() + at + 4 }) : "";
+    if (area.size() >= at + 4)
+        return Joined({ area.begin() + at, area.begin() + at + 4 });
+
+    GdkScreen *screen = gdk_screen_get_default();
+    long left = 0, right = 0, top = 0, bottom = 0;
+    for (Window window : ScreenWindows()) {
+        std::vector<long> strut = Cardinals(window, "_NET_WM_STRUT_PARTIAL");
+        if (strut.size() < 4)
+            strut = Cardinals(window, "_NET_WM_STRUT");
+        if (strut.size() < 4)
+            continue;
+        left = std::max(left, strut[0]);
+        right = std::max(right, strut[1]);
+        top = std::max(top, strut[2]);
+        bottom = std::max(bottom, strut[3]);
+    }
+    return Joined({ left, top, gdk_screen_get_width(screen) - left - right,
+                    gdk_screen_get_height(screen) - top - bottom });
+}
+
+// Whether the resolution list's selected row is wholly in view.
+std::string SelectedRowShown()
+{
+    GtkTreeView *view = GTK_TREE_VIEW(Widget("resolutionList"));
+    GtkTreeModel *model = nullptr;
+    GtkTreeIter row;
+    if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(view), &model, &row))
+        return "no selected row";
+    GtkTreePath *path = gtk_tree_model_get_path(model, &row);
+    GdkRectangle cell;
+    gtk_tree_view_get_background_area(view, path, nullptr, &cell);
+    gtk_tree_path_free(path);
+    int width = 0, height = 0;
+    gdk_window_get_geometry(gtk_tree_view_get_bin_window(view), nullptr, nullptr, &width, &height,
+                            nullptr);
+    if (cell.y >= 0 && cell.y + cell.height <= height)
+        return "yes";
+    return "row at " + std::to_string(cell.y) + ", " + std::to_string(cell.height) +
+           " high, in a view " + std::to_string(height) + " high";
 }
 
 void ReportFramedDialog()
@@ -231,6 +300,38 @@ void ReportFramedDialog()
     Fact("workArea", WorkArea());
     Fact("ok", RootRect(Widget("playButton")));
     Fact("cancel", RootRect(Widget("quitButton")));
+    Fact("selectedRowShown", SelectedRowShown());
+    gint dpi = 0;
+    g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &dpi, NULL);
+    Fact("dpi", std::to_string(dpi / 1024));
+}
+
+// A real click on OK, given again where no press reached the button within
+// half a second, at most three times: enlightenment, in its first seconds,
+// keeps the first click on a new window for itself.  A press that reached
+// OK and did not end the dialog is not given again.
+Step ClickOk()
+{
+    auto presses = std::make_shared<int>(0);
+    auto clicks = std::make_shared<int>(0);
+    auto ticks = std::make_shared<int>(0);
+    return [=] {
+        GtkWidget *ok = Widget("playButton");
+        if (*clicks == 0)
+            g_signal_connect(ok, "button-press-event", G_CALLBACK(+[](GtkWidget *, GdkEvent *,
+                                                                       gpointer pressed) {
+                                 ++*(int *) pressed;
+                                 return FALSE;
+                             }),
+                             presses.get());
+        if (*presses > 0 || *clicks == 3)
+            return true;
+        if ((*ticks)++ % 50 == 0) {
+            RealClickWidget(ok);
+            ++*clicks;
+        }
+        return false;
+    };
 }
 
 GdkRectangle Rect(const std::string &text)
@@ -240,33 +341,78 @@ GdkRectangle Rect(const std::string &text)
     return area;
 }
 
-// Each on a 1024 x 600 screen of its own: xfwm4 draws a 29-pixel title
-// bar; fluxbox has a toolbar at the bottom; icewm has a task bar at the
-// bottom and shrinks a window that would not fit.
-class UnderAWindowManager : public ::testing::TestWithParam<const char *> {};
+// Each on a screen of its own.  xfwm4 draws a 29-pixel title bar; fluxbox
+// has a toolbar at the bottom; icewm has a task bar at the bottom and
+// shrinks a window that would not fit.  awesome offers no frame request,
+// writes an empty frame before the real one and names no work area: its
+// bar is known by its strut alone.  enlightenment answers the frame
+// request with an empty frame and frames the window later, and names no
+// work area either.  kwin is not asked for the frame.  At 192 dpi the
+// host's list of five has its last row selected, at the list's foot: a
+// fit again once the window is framed shrinks the list under it.
+struct ManagedCase {
+    const char *what;
+    const char *manager;  // as StartWindowManager takes it
+    const char *panel;    // at the top, or ""
+    const char *screen;   // the X server's
+    int dpi;              // through XSETTINGS, or 0
+};
+
+const ManagedCase kManagers[] = {
+    { "xfwm4", "xfwm4", "", "1024x600x24", 0 },
+    { "fluxbox", "fluxbox", "", "1024x600x24", 0 },
+    { "icewm", "icewm", "", "1024x600x24", 0 },
+    { "awesome with its bar at 1024 x 600", "awesome", "", "1024x600x24", 0 },
+    { "awesome with its bar at 800 x 600", "awesome", "", "800x600x24", 0 },
+    { "awesome without a bar at 1024 x 600", "awesome-no-bar", "", "1024x600x24", 0 },
+    { "awesome without a bar at 800 x 600", "awesome-no-bar", "", "800x600x24", 0 },
+    { "enlightenment at 1024 x 600", "enlightenment", "", "1024x600x24", 0 },
+    { "enlightenment at 800 x 600", "enlightenment", "", "800x600x24", 0 },
+    { "enlightenment with a top panel at 1024 x 600", "enlightenment", "tint2", "1024x600x24",
+      0 },
+    { "enlightenment with a top panel at 800 x 600", "enlightenment", "tint2", "800x600x24", 0 },
+    { "kwin at 192 dpi", "kwin_x11", "", "1024x600x24", 192 },
+    { "kwin with a top panel at 192 dpi", "kwin_x11", "tint2", "1024x600x24", 192 },
+    { "awesome with its bar at 192 dpi", "awesome", "", "1024x600x24", 192 },
+    { "awesome without a bar at 192 dpi", "awesome-no-bar", "", "1024x600x24", 192 },
+    { "awesome without a bar at 192 dpi at 800 x 600", "awesome-no-bar", "", "800x600x24", 192 },
+};
+
+class UnderAWindowManager : public ::testing::TestWithParam<ManagedCase> {};
 
 TEST_P(UnderAWindowManager, TheWindowFitsTheWorkAreaWithItsFrameAndOkTakesARealClick)
 {
+    const ManagedCase &c = GetParam();
     pid_t server = -1;
-    std::string display = StartXServer("1024x600x24", &server);
+    std::string display = StartXServer(c.screen, &server);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-    pid_t manager = StartWindowManager(GetParam(), display);
+    pid_t settings = c.dpi ? StartXSettings(display, c.dpi) : 0;
+    pid_t manager = settings >= 0 ? StartWindowManager(c.manager, display, c.panel) : -1;
     std::string banner = WritePicture(576, 150);
     Transcript run;
     if (manager > 0)
         run = RunChild([&] {
             setenv("DISPLAY", display.c_str(), 1);
-            UseHostWithLongResolutionList();
+            if (c.dpi) {
+                UseTypicalHost();
+                host.currentWidth = 1920;
+                host.currentHeight = 1080;
+            } else {
+                UseHostWithLongResolutionList();
+            }
             Library lib = OpenLibrary();
             RegisterHost(lib);
             RunScript({ WaitForDialog(), WaitUntilFramed(), Do(ReportFramedDialog),
-                        Do([] { RealClickWidget(Widget("playButton")); }), Forever });
+                        ClickOk(), Forever });
             OpenDialog(lib, "Test Game", "", banner);
         });
     unlink(banner.c_str());
     StopWindowManager(manager);
+    StopXSettings(settings);
     StopXServer(server);
-    ASSERT_GT(manager, 0) << GetParam() << " did not start (scripts/install-deps.sh installs it)";
+    ASSERT_GE(settings, 0) << "xsettingsd did not start (scripts/install-deps.sh installs it)";
+    ASSERT_GT(manager, 0) << c.manager << (*c.panel ? std::string(" or ") + c.panel : "")
+                          << " did not start (scripts/install-deps.sh installs it)";
 
     ASSERT_EQ(run.status, 0) << run.Fact("timeout") << run.errors;
     EXPECT_FALSE(run.HasFact("error")) << run.Fact("error");
@@ -274,19 +420,25 @@ TEST_P(UnderAWindowManager, TheWindowFitsTheWorkAreaWithItsFrameAndOkTakesARealC
     EXPECT_EQ(run.calls.back(), "Result 1");
     GdkRectangle area = Rect(run.Fact("workArea"));
     EXPECT_GT(area.height, 0) << "no work area";
+    if (*c.panel || strcmp(c.manager, "awesome") == 0) {
+        EXPECT_GT(area.y, 0) << "the bar keeps no strut: " << run.Fact("workArea");
+    }
     EXPECT_TRUE(Inside(run.Fact("framed"), area))
         << "window " << run.Fact("window") << ", frame " << run.Fact("frame") << ", work area "
         << run.Fact("workArea");
     EXPECT_TRUE(Inside(run.Fact("ok"), area)) << run.Fact("ok");
     EXPECT_TRUE(Inside(run.Fact("cancel"), area)) << run.Fact("cancel");
-    printf("%s: frame %s, window %s, with its frame %s, work area %s\n", GetParam(),
+    EXPECT_EQ(run.Fact("selectedRowShown"), "yes");
+    if (c.dpi) {
+        EXPECT_EQ(run.Fact("dpi"), std::to_string(c.dpi));
+    }
+    printf("%s: frame %s, window %s, with its frame %s, work area %s, %s dpi\n", c.what,
            run.Fact("frame").c_str(), run.Fact("window").c_str(), run.Fact("framed").c_str(),
-           run.Fact("workArea").c_str());
+           run.Fact("workArea").c_str(), run.Fact("dpi").c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(SmallScreens, UnderAWindowManager,
-                         ::testing::Values("xfwm4", "fluxbox", "icewm"),
-                         [](const auto &row) { return CaseName(row.param); });
+INSTANTIATE_TEST_SUITE_P(SmallScreens, UnderAWindowManager, ::testing::ValuesIn(kManagers),
+                         [](const auto &row) { return CaseName(row.param.what); });
 
 // ---- Where the window fits ---------------------------------------------------
 

@@ -1,6 +1,8 @@
 /*
  * ScreenSelectorWindow.cpp: the dialog's window: the host's title, icon and
- * banner, and a size that fits the screen with the window manager's frame.
+ * banner, and a size that fits the screen with the window manager's frame
+ * and panels, with each list's choice in view, above a game's fullscreen
+ * window.
  */
 #include "ScreenSelectorWindow.h"
 
@@ -9,7 +11,9 @@
 #include "ScreenSelectorPictures.h"
 
 #include <string.h>
+#include <unistd.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
@@ -62,6 +66,10 @@ SetupMainWindow(const char *title, const char *iconPath, const char *bannerPath)
 #define WORKAREA_VALUES 4
 /* _NET_FRAME_EXTENTS gives the frame's left, right, top and bottom. */
 #define FRAME_VALUES 4
+/* _NET_WM_STRUT gives the left, right, top and bottom struts;
+ * _NET_WM_STRUT_PARTIAL adds where each starts and ends along its side. */
+#define STRUT_VALUES 4
+#define STRUT_PARTIAL_VALUES 12
 /* How long a window manager that offers to tell its frame before the
  * window is shown may take to answer (those tried answer within 2 ms), and
  * how often the answer is looked for: the dialog never waits longer for
@@ -75,33 +83,119 @@ SetupMainWindow(const char *title, const char *iconPath, const char *bannerPath)
  * work area's height divided by this, so that the lists keep some rows. */
 #define BANNER_HEIGHT_DIVISOR 4
 
-/* A CARDINAL property of a window as longs, the form in which format 32
- * data comes from the X library; the caller frees it. */
+/* A property of format 32 of any window (a panel's may be gone by the
+ * time it is read) as longs, the form in which the X library gives such
+ * data; the caller frees it with g_free. */
 static long *
-GetCardinals(GdkWindow *window, const char *name, size_t *count)
+GetLongs(Window xid, const char *name, Atom type, size_t *count)
 {
-    GdkAtom type;
-    gint format = 0, length = 0;
-    guchar *data = NULL;
+    GdkDisplay *display = gdk_display_get_default();
+    Atom actual = None;
+    int format = 0;
+    unsigned long length = 0, after = 0;
+    unsigned char *data = NULL;
+    long *values = NULL;
 
     *count = 0;
-    if (!gdk_property_get(window, gdk_atom_intern(name, FALSE),
-                          gdk_atom_intern("CARDINAL", FALSE), 0, MAX_PROPERTY_VALUES, FALSE, &type,
-                          &format, &length, &data))
-        return NULL;
-    if (format == 32 && length > 0)
-        *count = (size_t) length / sizeof(long);
-    return (long *) data;
+    gdk_error_trap_push();
+    if (XGetWindowProperty(GDK_DISPLAY_XDISPLAY(display), xid,
+                           gdk_x11_get_xatom_by_name_for_display(display, name), 0,
+                           MAX_PROPERTY_VALUES, False, type, &actual, &format, &length, &after,
+                           &data) == Success &&
+        format == 32 && length > 0) {
+        values = g_new(long, length);
+        memcpy(values, data, length * sizeof(long));
+        *count = length;
+    }
+    if (data)
+        XFree(data);
+    gdk_error_trap_pop();
+    return values;
+}
+
+static long *
+GetCardinals(Window xid, const char *name, size_t *count)
+{
+    return GetLongs(xid, name, XA_CARDINAL, count);
+}
+
+/* The sides of the screen that a panel keeps for itself (_NET_WM_STRUT_PARTIAL,
+ * else _NET_WM_STRUT: the whole length of each side), taken off the area
+ * where they reach into it; a strut that would leave nothing is not taken. */
+static void
+LeaveStrut(Window panel, gint screenWidth, gint screenHeight, GdkRectangle *area)
+{
+    size_t count = 0;
+    long *strut = GetCardinals(panel, "_NET_WM_STRUT_PARTIAL", &count);
+    long s[STRUT_PARTIAL_VALUES] = { 0, 0, 0, 0, 0, screenHeight - 1, 0, screenHeight - 1,
+                                     0, screenWidth - 1, 0, screenWidth - 1 };
+    gint left = area->x, top = area->y;
+    gint right = area->x + area->width, bottom = area->y + area->height;
+
+    if (count < STRUT_PARTIAL_VALUES) {
+        g_free(strut);
+        strut = GetCardinals(panel, "_NET_WM_STRUT", &count);
+        count = MIN(count, STRUT_VALUES);
+    }
+    if (count < STRUT_VALUES) {
+        g_free(strut);
+        return;
+    }
+    memcpy(s, strut, MIN(count, (size_t) STRUT_PARTIAL_VALUES) * sizeof(long));
+    g_free(strut);
+    /* Each side's strut and the stretch of that side that it covers. */
+    if (s[0] > 0 && s[4] < bottom && s[5] >= top)
+        left = MAX(left, (gint) MIN(s[0], screenWidth));
+    if (s[1] > 0 && s[6] < bottom && s[7] >= top)
+        right = MIN(right, (gint) MAX(screenWidth - s[1], 0));
+    if (s[2] > 0 && s[8] < right && s[9] >= left)
+        top = MAX(top, (gint) MIN(s[2], screenHeight));
+    if (s[3] > 0 && s[10] < right && s[11] >= left)
+        bottom = MIN(bottom, (gint) MAX(screenHeight - s[3], 0));
+    if (left < right && top < bottom) {
+        area->x = left;
+        area->y = top;
+        area->width = right - left;
+        area->height = bottom - top;
+    }
+}
+
+/* Where the window manager names no work area (awesome, enlightenment),
+ * the panels are known only by their struts: those of the windows that it
+ * manages (a panel such as xfce4-panel) and of the root's own children
+ * (awesome's bar, which it does not list). */
+static void
+LeavePanels(GdkScreen *screen, GdkRectangle *area)
+{
+    Display *x = GDK_SCREEN_XDISPLAY(screen);
+    Window root = GDK_WINDOW_XID(gdk_screen_get_root_window(screen));
+    Window parent = None, *children = NULL;
+    unsigned int childCount = 0;
+    size_t clientCount = 0;
+    long *clients = GetLongs(root, "_NET_CLIENT_LIST", XA_WINDOW, &clientCount);
+    gint width = gdk_screen_get_width(screen), height = gdk_screen_get_height(screen);
+
+    for (size_t i = 0; i < clientCount; i++)
+        LeaveStrut((Window) clients[i], width, height, area);
+    g_free(clients);
+    gdk_error_trap_push();
+    if (XQueryTree(x, root, &root, &parent, &children, &childCount)) {
+        for (unsigned int i = 0; i < childCount; i++)
+            LeaveStrut(children[i], width, height, area);
+        XFree(children);
+    }
+    gdk_error_trap_pop();
 }
 
 /* The part of the window's monitor that a window manager leaves free of
- * panels (_NET_WORKAREA of the current desktop), or the whole monitor
- * without one.  The monitor is the pointer's, as for a centred window. */
+ * panels (_NET_WORKAREA of the current desktop, else the struts of its
+ * panels), or the whole monitor without one.  The monitor is the
+ * pointer's, as for a centred window. */
 static void
 GetWorkArea(GtkWindow *window, GdkRectangle *monitor, GdkRectangle *area)
 {
     GdkScreen *screen = gtk_window_get_screen(window);
-    GdkWindow *root = gdk_screen_get_root_window(screen);
+    Window root = GDK_WINDOW_XID(gdk_screen_get_root_window(screen));
     size_t desktops = 0, values = 0, desktop = 0;
     long *current = GetCardinals(root, "_NET_CURRENT_DESKTOP", &desktops);
     long *workArea = GetCardinals(root, "_NET_WORKAREA", &values);
@@ -123,6 +217,8 @@ GetWorkArea(GtkWindow *window, GdkRectangle *monitor, GdkRectangle *area)
         /* A work area off this monitor says nothing about it. */
         if (!gdk_rectangle_intersect(monitor, &clear, area))
             *area = *monitor;
+    } else {
+        LeavePanels(screen, area);
     }
     g_free(current);
     g_free(workArea);
@@ -142,7 +238,7 @@ static gboolean
 ReadFrame(GdkWindow *window, const GdkRectangle *area, GtkBorder *frame)
 {
     size_t values = 0;
-    long *sides = GetCardinals(window, "_NET_FRAME_EXTENTS", &values);
+    long *sides = GetCardinals(GDK_WINDOW_XID(window), "_NET_FRAME_EXTENTS", &values);
     gboolean answered = values >= FRAME_VALUES;
 
     frame->left = frame->right = frame->top = frame->bottom = 0;
@@ -258,7 +354,7 @@ FitBanner(GtkWindow *window, GtkRequisition *needed, const GdkRectangle *area)
 static void
 ScrollPages(void)
 {
-    GtkWidget *pages = LayoutWidget("notebook1", GTK_TYPE_NOTEBOOK);
+    GtkWidget *pages = LayoutWidget(PAGES_ID, GTK_TYPE_NOTEBOOK);
     GtkWidget *box = pages ? gtk_widget_get_parent(pages) : NULL;
     GtkWidget *scroller;
     gboolean expand, fill;
@@ -301,8 +397,10 @@ NarrowButtonRow(gint areaWidth)
         gtk_box_set_homogeneous(GTK_BOX(row), FALSE);
 }
 
-/* Centred in the work area with its frame.  The position is the frame's
- * top left corner with north-west gravity, whatever the layout says. */
+/* Centred in the work area with its frame.  The position asked for is the
+ * window's own, with static gravity, whatever the layout says: the one
+ * meaning that every window manager gives it (enlightenment takes any
+ * position as the window's own, also with north-west gravity). */
 static void
 PlaceInWorkArea(GtkWindow *window, gint width, gint height, const GtkBorder *frame,
                 const GdkRectangle *area)
@@ -311,9 +409,9 @@ PlaceInWorkArea(GtkWindow *window, gint width, gint height, const GtkBorder *fra
     gint outerHeight = height + frame->top + frame->bottom;
 
     gtk_window_set_position(window, GTK_WIN_POS_NONE);
-    gtk_window_set_gravity(window, GDK_GRAVITY_NORTH_WEST);
-    gtk_window_move(window, area->x + MAX(area->width - outerWidth, 0) / 2,
-                    area->y + MAX(area->height - outerHeight, 0) / 2);
+    gtk_window_set_gravity(window, GDK_GRAVITY_STATIC);
+    gtk_window_move(window, area->x + MAX(area->width - outerWidth, 0) / 2 + frame->left,
+                    area->y + MAX(area->height - outerHeight, 0) / 2 + frame->top);
 }
 
 static gboolean
@@ -380,10 +478,34 @@ FitInside(GtkWindow *window, const GdkRectangle *monitor, const GdkRectangle *ar
     PlaceInWorkArea(window, width, height, frame, area);
 }
 
-/* A window manager that does not tell the frame beforehand puts it in
- * _NET_FRAME_EXTENTS as it frames the window. */
+/* The frame that the window was last fitted with.  The frame that counts
+ * is the window manager's latest, but one that is not larger on any side
+ * leaves the window as it is: awesome writes an empty frame before the
+ * real one, enlightenment answers the frame request with an empty one and
+ * frames the window later, and a frame that shrinks for a while (a
+ * maximised window's) and comes back moves nothing. */
+static GtkBorder fittedFrame;
+
 static gboolean
-OnWindowFramed(GtkWidget *widget, GdkEventProperty *event, gpointer)
+FrameGrew(const GtkBorder *frame)
+{
+    return frame->left > fittedFrame.left || frame->right > fittedFrame.right ||
+           frame->top > fittedFrame.top || frame->bottom > fittedFrame.bottom;
+}
+
+static void
+FitWithFrame(GtkWindow *window, const GdkRectangle *monitor, const GdkRectangle *area,
+             const GtkBorder *frame)
+{
+    fittedFrame = *frame;
+    FitInside(window, monitor, area, frame);
+}
+
+/* A window manager puts the frame in _NET_FRAME_EXTENTS as it frames the
+ * window, and may write it again: the window is fitted again whenever the
+ * frame grows, for as long as the dialog runs. */
+static gboolean
+OnFrameChanged(GtkWidget *widget, GdkEventProperty *event, gpointer)
 {
     GdkRectangle monitor, area;
     GtkBorder frame;
@@ -391,10 +513,10 @@ OnWindowFramed(GtkWidget *widget, GdkEventProperty *event, gpointer)
     if (event->atom != gdk_atom_intern_static_string("_NET_FRAME_EXTENTS") ||
         event->state != GDK_PROPERTY_NEW_VALUE)
         return FALSE;
-    g_signal_handlers_disconnect_by_func(widget, (gpointer) OnWindowFramed, NULL);
     GetWorkArea(GTK_WINDOW(widget), &monitor, &area);
     ReadFrame(widget->window, &area, &frame);
-    FitInside(GTK_WINDOW(widget), &monitor, &area, &frame);
+    if (FrameGrew(&frame))
+        FitWithFrame(GTK_WINDOW(widget), &monitor, &area, &frame);
     return FALSE;
 }
 
@@ -410,6 +532,122 @@ FitsAnyFrame(GtkWindow *window, const GdkRectangle *area)
            (gint64) MAX(height, needed.height) + ANY_FRAME <= area->height;
 }
 
+/* ------------------------------------------------------------------------
+ * The choice in view
+ *
+ * A fit gives the window its new size later, as the window manager
+ * answers, and a list that was scrolled to its selected row at one size
+ * can lose it at the next: each list brings its selected row back into
+ * view whenever its height changes.
+ * ------------------------------------------------------------------------ */
+
+static void
+ShowSelectedRow(GtkTreeView *view)
+{
+    GList *rows = gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(view), NULL);
+
+    if (rows)
+        gtk_tree_view_scroll_to_cell(view, (GtkTreePath *) rows->data, NULL, FALSE, 0, 0);
+    for (GList *row = rows; row; row = row->next)
+        gtk_tree_path_free((GtkTreePath *) row->data);
+    g_list_free(rows);
+}
+
+static void
+OnListAllocated(GtkWidget *list, GtkAllocation *allocation, gpointer)
+{
+    gint height = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(list), "selector-list-height"));
+
+    if (allocation->height == height)
+        return;
+    g_object_set_data(G_OBJECT(list), "selector-list-height", GINT_TO_POINTER(allocation->height));
+    ShowSelectedRow(GTK_TREE_VIEW(list));
+}
+
+static void
+KeepSelectedRowsInView(GtkWidget *widget, gpointer)
+{
+    if (GTK_IS_TREE_VIEW(widget))
+        g_signal_connect(widget, "size-allocate", G_CALLBACK(OnListAllocated), NULL);
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), KeepSelectedRowsInView, NULL);
+}
+
+/* ------------------------------------------------------------------------
+ * Above a game's fullscreen window
+ * ------------------------------------------------------------------------ */
+
+static gboolean
+HasAtom(Window xid, const char *property, const char *value)
+{
+    GdkDisplay *display = gdk_display_get_default();
+    Atom wanted = gdk_x11_get_xatom_by_name_for_display(display, value);
+    size_t count = 0;
+    long *atoms = GetLongs(xid, property, XA_ATOM, &count);
+    gboolean found = FALSE;
+
+    for (size_t i = 0; i < count && !found; i++)
+        found = (Atom) atoms[i] == wanted;
+    g_free(atoms);
+    return found;
+}
+
+/* The active window when it is fullscreen (the host's game, in the
+ * in-game settings case), or None. */
+static Window
+ActiveFullscreenWindow(GdkScreen *screen)
+{
+    size_t count = 0;
+    long *active = GetLongs(GDK_WINDOW_XID(gdk_screen_get_root_window(screen)),
+                            "_NET_ACTIVE_WINDOW", XA_WINDOW, &count);
+    Window found = count > 0 ? (Window) active[0] : None;
+
+    g_free(active);
+    if (found == None || !HasAtom(found, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"))
+        return None;
+    return found;
+}
+
+static gboolean
+IsOwnWindow(Window xid)
+{
+    size_t count = 0;
+    long *pid = GetCardinals(xid, "_NET_WM_PID", &count);
+    gboolean own = count > 0 && pid[0] == (long) getpid();
+
+    g_free(pid);
+    return own;
+}
+
+/* Over a fullscreen window a new normal window is stacked below it by
+ * some window managers (enlightenment), or not shown at all (i3): the
+ * dialog goes above it as a dialog kept above, and belongs to it where it
+ * is the host's own, which every manager shows above its window.  Only
+ * then, so that on a plain desktop it is a window like any other. */
+static void
+RiseAboveFullscreen(GtkWindow *window)
+{
+    Window game = ActiveFullscreenWindow(gtk_window_get_screen(window));
+    GdkWindow *foreign;
+
+    if (game == None)
+        return;
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_keep_above(window, TRUE);
+    if (!IsOwnWindow(game))
+        return;
+    gtk_widget_realize(GTK_WIDGET(window));
+    foreign = gdk_window_foreign_new_for_display(gtk_widget_get_display(GTK_WIDGET(window)), game);
+    if (foreign) {
+        gdk_window_set_transient_for(GTK_WIDGET(window)->window, foreign);
+        g_object_unref(foreign);
+    }
+}
+
+/* ------------------------------------------------------------------------
+ * The fit
+ * ------------------------------------------------------------------------ */
+
 void
 FitWindowToWorkArea(void)
 {
@@ -417,11 +655,12 @@ FitWindowToWorkArea(void)
     GdkRectangle monitor, area;
     GtkBorder frame = { 0, 0, 0, 0 };
 
+    RiseAboveFullscreen(window);
     GetWorkArea(window, &monitor, &area);
-    if (!FitsAnyFrame(window, &area) && !GetFrame(window, &area, &frame) &&
-        ManagerSupports(window, "_NET_FRAME_EXTENTS")) {
-        gtk_widget_add_events(GTK_WIDGET(window), GDK_PROPERTY_CHANGE_MASK);
-        g_signal_connect(window, "property-notify-event", G_CALLBACK(OnWindowFramed), NULL);
-    }
-    FitInside(window, &monitor, &area, &frame);
+    if (!FitsAnyFrame(window, &area))
+        GetFrame(window, &area, &frame);
+    gtk_widget_add_events(GTK_WIDGET(window), GDK_PROPERTY_CHANGE_MASK);
+    g_signal_connect(window, "property-notify-event", G_CALLBACK(OnFrameChanged), NULL);
+    KeepSelectedRowsInView(GTK_WIDGET(window), NULL);
+    FitWithFrame(window, &monitor, &area, &frame);
 }
