@@ -440,6 +440,82 @@ TEST_P(UnderAWindowManager, TheWindowFitsTheWorkAreaWithItsFrameAndOkTakesARealC
 INSTANTIATE_TEST_SUITE_P(SmallScreens, UnderAWindowManager, ::testing::ValuesIn(kManagers),
                          [](const auto &row) { return CaseName(row.param.what); });
 
+// ---- Above a game's fullscreen window -------------------------------------------
+
+// The host's own fullscreen window, as a game has it, on a connection of
+// its own: waits until the window manager has made it the active window.
+Window ShowGameWindow(Display *x)
+{
+    Window root = DefaultRootWindow(x);
+    Window game = XCreateSimpleWindow(x, root, 0, 0, DisplayWidth(x, 0), DisplayHeight(x, 0), 0,
+                                      0, 0);
+    Atom fullscreen = XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False);
+    long pid = getpid();
+
+    XStoreName(x, game, "Game");
+    XChangeProperty(x, game, XInternAtom(x, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, (const unsigned char *) &fullscreen, 1);
+    XChangeProperty(x, game, XInternAtom(x, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, (const unsigned char *) &pid, 1);
+    XMapWindow(x, game);
+    for (int tick = 0; tick < 1000; tick++) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        bool active = XGetWindowProperty(x, root, XInternAtom(x, "_NET_ACTIVE_WINDOW", False), 0,
+                                         1, False, XA_WINDOW, &type, &format, &count, &after,
+                                         &data) == Success &&
+                      count == 1 && *(Window *) data == game;
+        if (data)
+            XFree(data);
+        if (active)
+            return game;
+        usleep(10000);
+    }
+    return None;
+}
+
+// enlightenment stacks a new window below a fullscreen one, unfocused: the
+// dialog is to be on top and focused (WaitUntilFramed waits for the
+// focus), and take a real click on OK, under each manager.
+class AboveAFullscreenGame : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(AboveAFullscreenGame, TheDialogIsOnTopFocusedAndTakesARealClickOnOk)
+{
+    pid_t server = -1;
+    std::string display = StartXServer("1024x600x24", &server);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    pid_t manager = StartWindowManager(GetParam(), display);
+    Transcript run;
+    if (manager > 0)
+        run = RunChild([&] {
+            setenv("DISPLAY", display.c_str(), 1);
+            Display *x = XOpenDisplay(display.c_str());
+            if (ShowGameWindow(x) == None)
+                Fact("error", "the game's window did not become active");
+            UseTypicalHost();
+            Library lib = OpenLibrary();
+            RegisterHost(lib);
+            RunScript({ WaitForDialog(), WaitUntilFramed(), ClickOk(), Forever });
+            OpenDialog(lib, "Test Game", "", "");
+            XCloseDisplay(x);
+        });
+    StopWindowManager(manager);
+    StopXServer(server);
+    ASSERT_GT(manager, 0) << GetParam() << " did not start (scripts/install-deps.sh installs it)";
+
+    ASSERT_EQ(run.status, 0) << run.Fact("timeout") << run.errors;
+    EXPECT_FALSE(run.HasFact("error")) << run.Fact("error");
+    ASSERT_FALSE(run.calls.empty());
+    EXPECT_EQ(run.calls.back(), "Result 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallScreens, AboveAFullscreenGame,
+                         ::testing::Values("enlightenment", "xfwm4", "awesome-no-bar",
+                                           "kwin_x11", "fluxbox", "icewm"),
+                         [](const auto &row) { return CaseName(row.param); });
+
 // ---- Where the window fits ---------------------------------------------------
 
 // On a screen with room for it the window keeps the layout's size and
