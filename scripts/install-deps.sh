@@ -30,7 +30,8 @@ case "${1:-all}" in
   orca speech-dispatcher libao4
   xfwm4 fluxbox icewm meson ninja-build
   clang libc++-14-dev libc++abi-14-dev luajit:i386 libluajit-5.1-2
-  libsdl2-dev libsdl2-dev:i386 libxtst-dev libxtst-dev:i386" ;;
+  libsdl2-dev libsdl2-dev:i386 libxtst-dev libxtst-dev:i386
+  awesome enlightenment kwin-x11 tint2 xsettingsd python3" ;;
     *) echo "usage: $0 [demo|screenshot|all]" >&2; exit 2 ;;
 esac
 
