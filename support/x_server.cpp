@@ -283,6 +283,13 @@ static bool ManagesScreen(Display *x, const std::string &name)
     return HasProperty(x, root, "_NET_WORKAREA");
 }
 
+// A window that goes while it is looked at (a panel's or a menu's,
+// replaced during a start) is no error here.
+static int IgnoreError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 // Until `ready` says so, or the process has ended, or the start took too
 // long.
 static bool WaitUntil(const std::string &display, pid_t process,
@@ -290,6 +297,7 @@ static bool WaitUntil(const std::string &display, pid_t process,
 {
     Display *x = XOpenDisplay(display.c_str());
     bool done = false;
+    XErrorHandler before = XSetErrorHandler(IgnoreError);
 
     for (int tick = 0; x && tick < kManagerStartSeconds * 50 && !done; tick++) {
         if (waitpid(process, nullptr, WNOHANG) != 0)
@@ -301,6 +309,7 @@ static bool WaitUntil(const std::string &display, pid_t process,
     }
     if (x)
         XCloseDisplay(x);
+    XSetErrorHandler(before);
     return done;
 }
 

@@ -158,12 +158,15 @@ std::vector<long> Cardinals(Window window, const char *name)
     unsigned char *data = nullptr;
     std::vector<long> values;
 
+    // A panel's window may go while it is read.
+    gdk_error_trap_push();
     if (XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, 1024, False, XA_CARDINAL,
                            &type, &format, &count, &after, &data) == Success &&
         format == 32)
         values.assign((long *) data, (long *) data + count);
     if (data)
         XFree(data);
+    gdk_error_trap_pop();
     return values;
 }
 
@@ -307,8 +310,8 @@ void ReportFramedDialog()
 }
 
 // A real click on OK, given again where no press reached the button within
-// half a second, at most three times: enlightenment, in its first seconds,
-// keeps the first click on a new window for itself.  A press that reached
+// half a second, for up to ten seconds: enlightenment, in its first
+// seconds, keeps clicks on a new window for itself.  A press that reached
 // OK and did not end the dialog is not given again.
 Step ClickOk()
 {
@@ -324,7 +327,7 @@ Step ClickOk()
                                  return FALSE;
                              }),
                              presses.get());
-        if (*presses > 0 || *clicks == 3)
+        if (*presses > 0 || *clicks == 20)
             return true;
         if ((*ticks)++ % 50 == 0) {
             RealClickWidget(ok);
