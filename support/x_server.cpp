@@ -2,6 +2,7 @@
 // real window managers on them.
 #include "host.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -135,7 +136,8 @@ static bool PrepareHome(const std::string &name)
     return true;
 }
 
-// xfwm4 and kwin need a session bus for their settings; their toolkits are
+// xfwm4, kwin and enlightenment need a session bus for their settings (one
+// that enlightenment started itself would outlive it); their toolkits are
 // kept off the accessibility bus, which would outlive them.  kwin runs
 // without compositing, which the X server cannot give it.
 static void ExecWindowManager(const std::string &name, const std::string &display)
@@ -167,8 +169,8 @@ static void ExecWindowManager(const std::string &name, const std::string &displa
     else if (name == "awesome-no-bar")
         execlp("awesome", "awesome", (char *) nullptr);
     else if (name == "enlightenment")
-        execlp("enlightenment_start", "enlightenment_start", "-profile", "standard",
-               (char *) nullptr);
+        execlp("dbus-run-session", "dbus-run-session", "--", "enlightenment_start", "-profile",
+               "standard", (char *) nullptr);
     else
         execlp(name.c_str(), name.c_str(), (char *) nullptr);
     _exit(127);
@@ -357,6 +359,38 @@ pid_t StartWindowManager(const std::string &name, const std::string &display,
     return manager;
 }
 
+// Every process that runs with the manager's home: those that left its
+// process group (enlightenment's helpers, a bus daemon that forked) go too.
+static void StopHomeProcesses()
+{
+    std::string mark = "HOME=" + managerHome;
+    DIR *processes = opendir("/proc");
+    struct dirent *entry;
+
+    while (processes && (entry = readdir(processes))) {
+        pid_t pid = (pid_t) atoi(entry->d_name);
+        FILE *file = pid > 0 ? fopen(("/proc/" + std::string(entry->d_name) + "/environ").c_str(),
+                                     "r")
+                             : nullptr;
+        std::string variable;
+        bool found = false;
+        for (int c; file && !found && (c = fgetc(file)) != EOF;) {
+            if (c != '\0') {
+                variable += (char) c;
+                continue;
+            }
+            found = variable == mark;
+            variable.clear();
+        }
+        if (file)
+            fclose(file);
+        if (found && kill(pid, SIGKILL) == 0)
+            waitpid(pid, nullptr, 0);  // adopted, as this process is their reaper
+    }
+    if (processes)
+        closedir(processes);
+}
+
 // The whole process group: a session bus and the daemons that it started
 // go with the window manager, killed, so that none saves its settings on
 // the way out; the panel goes first.
@@ -372,8 +406,10 @@ void StopWindowManager(pid_t manager)
         while (waitpid(-manager, nullptr, 0) > 0)
             ;
     }
-    if (!managerHome.empty())
+    if (!managerHome.empty()) {
+        StopHomeProcesses();
         nftw(managerHome.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
     managerHome.clear();
 }
 
