@@ -102,7 +102,7 @@ static gboolean Settled(gpointer data)
         }
         phase = INPUT_FRAME;
         inputShownNs = NowNs();
-        gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("notebook1")), 1);
+        gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget(NOTEBOOK_ID)), 1);
     } else {
         CALLGRIND_DUMP_STATS_AT("input tab settled");
         CALLGRIND_TOGGLE_COLLECT;

@@ -80,7 +80,7 @@ TEST(FocusColumn, TheCursorsCellInTheFocusColumnIsFramedWhileTheListHasFocus)
         std::vector<Step> steps = { WaitForDialog(), Do([] {
                                         ShowTab(1);
                                         // Onto the tab, then into the list.
-                                        gtk_widget_grab_focus(Widget("notebook1"));
+                                        gtk_widget_grab_focus(Widget(NOTEBOOK_ID));
                                         SendKeys("Tab");
                                     }),
                                     [] { return HasFocus(INPUT_LIST_ID); } };

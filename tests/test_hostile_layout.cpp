@@ -339,7 +339,7 @@ const std::vector<Row> kRows = {
       Expect::Refused, "class GtkWidget cannot have objects" },
     { "H: a notebook tab before any page",
       [](const std::string &ui) {
-          return IntoObject(ui, "notebook1",
+          return IntoObject(ui, NOTEBOOK_ID,
                             "<child type=\"tab\"><object class=\"GtkLabel\" id=\"early\"/></child>");
       },
       Expect::Refused, "a notebook tab without a page" },
@@ -447,7 +447,7 @@ const std::vector<Row> kRows = {
       Expect::Refused, "type function abort" },
     { "I: a notebook tab after a child of a type the notebook does not know",
       [](const std::string &ui) {
-          return IntoObject(ui, "notebook1",
+          return IntoObject(ui, NOTEBOOK_ID,
                             "<child type=\"x\"><object class=\"GtkLabel\" id=\"early\"/></child>"
                             "<child type=\"tab\"><object class=\"GtkLabel\" id=\"earlyTab\"/></child>");
       },

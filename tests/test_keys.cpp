@@ -159,7 +159,7 @@ TEST_P(CursorKeys, HandOverTheHighlightedRow)
                     }),
                     [] { return keysHandled; },
                     Do([] {
-                        GtkNotebook *tabs = GTK_NOTEBOOK(Widget("notebook1"));
+                        GtkNotebook *tabs = GTK_NOTEBOOK(Widget(NOTEBOOK_ID));
                         Fact("tab", std::to_string(gtk_notebook_get_current_page(tabs)));
                         for (const char *list : { RESOLUTION_LIST_ID, QUALITY_LIST_ID }) {
                             GtkTreeView *view = View(list);

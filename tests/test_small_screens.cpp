@@ -122,9 +122,9 @@ TEST_P(TheWindow, OpensWithinTheWorkAreaWithOkAndCancelOnScreen)
         ShowDialogThenOK(
             lib, 0,
             [] {
-                Fact("window", RootRect(Widget("screenSelectorWindow")));
-                Fact("ok", RootRect(Widget("playButton")));
-                Fact("cancel", RootRect(Widget("quitButton")));
+                Fact("window", RootRect(Widget(WINDOW_ID)));
+                Fact("ok", RootRect(Widget(OK_BUTTON_ID)));
+                Fact("cancel", RootRect(Widget(CANCEL_BUTTON_ID)));
                 GtkAdjustment *scroll = gtk_scrolled_window_get_vadjustment(
                     GTK_SCROLLED_WINDOW(Widget("scrolledwindow1")));
                 Fact("listScrolls", scroll->upper > scroll->page_size ? "yes" : "no");
@@ -192,7 +192,7 @@ struct Framed {
 
 Framed DialogFramed()
 {
-    GtkWidget *window = Widget("screenSelectorWindow");
+    GtkWidget *window = Widget(WINDOW_ID);
     return { Cardinals(GDK_WINDOW_XID(window->window), "_NET_FRAME_EXTENTS"), WidgetArea(window) };
 }
 
@@ -207,11 +207,11 @@ Step WaitUntilFramed()
     return [last, same] {
         Framed now = DialogFramed();
         int width = 0, height = 0;
-        gdk_window_get_geometry(Widget("screenSelectorWindow")->window, nullptr, nullptr, &width,
+        gdk_window_get_geometry(Widget(WINDOW_ID)->window, nullptr, nullptr, &width,
                                 &height, nullptr);
         bool settled = now.frame.size() == 4 && now == *last && width == now.window.width &&
                        height == now.window.height &&
-                       gtk_window_is_active(GTK_WINDOW(Widget("screenSelectorWindow")));
+                       gtk_window_is_active(GTK_WINDOW(Widget(WINDOW_ID)));
         *same = settled ? *same + 1 : 0;
         *last = now;
         return *same >= 10;
@@ -274,7 +274,7 @@ std::string WorkArea()
 // Whether the resolution list's selected row is wholly in view.
 std::string SelectedRowShown()
 {
-    GtkTreeView *view = GTK_TREE_VIEW(Widget("resolutionList"));
+    GtkTreeView *view = GTK_TREE_VIEW(Widget(RESOLUTION_LIST_ID));
     GtkTreeModel *model = nullptr;
     GtkTreeIter row;
     if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(view), &model, &row))
@@ -297,12 +297,12 @@ void ReportFramedDialog()
     Framed now = DialogFramed();
     const std::vector<long> &f = now.frame;
     Fact("frame", Joined(f));
-    Fact("window", RootRect(Widget("screenSelectorWindow")));
+    Fact("window", RootRect(Widget(WINDOW_ID)));
     Fact("framed", Joined({ now.window.x - f[0], now.window.y - f[2],
                             now.window.width + f[0] + f[1], now.window.height + f[2] + f[3] }));
     Fact("workArea", WorkArea());
-    Fact("ok", RootRect(Widget("playButton")));
-    Fact("cancel", RootRect(Widget("quitButton")));
+    Fact("ok", RootRect(Widget(OK_BUTTON_ID)));
+    Fact("cancel", RootRect(Widget(CANCEL_BUTTON_ID)));
     Fact("selectedRowShown", SelectedRowShown());
     gint dpi = 0;
     g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &dpi, NULL);
@@ -319,7 +319,7 @@ Step ClickOk()
     auto clicks = std::make_shared<int>(0);
     auto ticks = std::make_shared<int>(0);
     return [=] {
-        GtkWidget *ok = Widget("playButton");
+        GtkWidget *ok = Widget(OK_BUTTON_ID);
         if (*clicks == 0)
             g_signal_connect(ok, "button-press-event", G_CALLBACK(+[](GtkWidget *, GdkEvent *,
                                                                        gpointer pressed) {
@@ -527,7 +527,7 @@ TEST(SmallScreens, AWindowThatFitsIsLeftAsTheLayoutMakesIt)
 {
     std::string banner = WritePicture(576, 150);
     auto report = [] {
-        GtkWidget *window = Widget("screenSelectorWindow");
+        GtkWidget *window = Widget(WINDOW_ID);
         int x = 0, y = 0;
         gdk_window_get_origin(window->window, &x, &y);
         GdkScreen *screen = gtk_widget_get_screen(window);
@@ -558,7 +558,7 @@ TEST(SmallScreens, AWindowThatFitsButWouldReachBehindAPanelMovesIntoTheWorkArea)
         Library lib = OpenLibrary();
         RegisterHost(lib);
         ShowDialogThenOK(
-            lib, 0, [] { Fact("window", RootRect(Widget("screenSelectorWindow"))); }, "Test Game",
+            lib, 0, [] { Fact("window", RootRect(Widget(WINDOW_ID))); }, "Test Game",
             "", banner);
         SetRootProperty(x, "_NET_WORKAREA", {});
         XCloseDisplay(x);

@@ -11,7 +11,7 @@
 /* The dialog around the pages. */
 #define WINDOW_ID "screenSelectorWindow" /* a GtkWindow */
 #define BANNER_ID "bannerImage"          /* a GtkImage */
-#define PAGES_ID "notebook1"             /* a GtkNotebook, not required; scrolls on a small screen */
+#define NOTEBOOK_ID "notebook1"          /* a GtkNotebook, optional; scrolls on a small screen */
 #define OK_BUTTON_ID "playButton"        /* a GtkButton, not required; the way to end the dialog */
 #define CANCEL_BUTTON_ID "quitButton"    /* a GtkButton, not required; the other one */
 /* Empty GtkLabels that only make room, all three optional: the outer

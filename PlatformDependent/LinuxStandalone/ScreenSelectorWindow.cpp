@@ -348,14 +348,14 @@ FitBanner(GtkWindow *window, GtkRequisition *needed, const GdkRectangle *area)
     RequestSize(window, needed);
 }
 
-/* The pages' content, in a large font, can be wider or taller than any
- * screen: it scrolls then, in a scrolled window that takes the pages'
- * place in their box, so that the buttons stay on screen. */
+/* The notebook's content, in a large font, can be wider or taller than any
+ * screen: it scrolls then, in a scrolled window that takes the notebook's
+ * place in its box, so that the buttons stay on screen. */
 static void
-ScrollPages(void)
+ScrollNotebook(void)
 {
-    GtkWidget *pages = LayoutWidget(PAGES_ID, GTK_TYPE_NOTEBOOK);
-    GtkWidget *box = pages ? gtk_widget_get_parent(pages) : NULL;
+    GtkWidget *notebook = LayoutWidget(NOTEBOOK_ID, GTK_TYPE_NOTEBOOK);
+    GtkWidget *box = notebook ? gtk_widget_get_parent(notebook) : NULL;
     GtkWidget *scroller;
     gboolean expand, fill;
     guint padding;
@@ -364,15 +364,15 @@ ScrollPages(void)
 
     if (!box || !GTK_IS_BOX(box))
         return; /* no box, or scrolling already */
-    gtk_box_query_child_packing(GTK_BOX(box), pages, &expand, &fill, &padding, &packType);
-    gtk_container_child_get(GTK_CONTAINER(box), pages, "position", &position, NULL);
+    gtk_box_query_child_packing(GTK_BOX(box), notebook, &expand, &fill, &padding, &packType);
+    gtk_container_child_get(GTK_CONTAINER(box), notebook, "position", &position, NULL);
     scroller = gtk_scrolled_window_new(NULL, NULL);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_AUTOMATIC,
                                    GTK_POLICY_AUTOMATIC);
-    g_object_ref(pages);
-    gtk_container_remove(GTK_CONTAINER(box), pages);
-    gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(scroller), pages);
-    g_object_unref(pages);
+    g_object_ref(notebook);
+    gtk_container_remove(GTK_CONTAINER(box), notebook);
+    gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(scroller), notebook);
+    g_object_unref(notebook);
     gtk_viewport_set_shadow_type(GTK_VIEWPORT(gtk_bin_get_child(GTK_BIN(scroller))),
                                  GTK_SHADOW_NONE);
     gtk_box_pack_start(GTK_BOX(box), scroller, expand, fill, padding);
@@ -466,7 +466,7 @@ FitInside(GtkWindow *window, const GdkRectangle *monitor, const GdkRectangle *ar
     }
 
     if (needed.width > inside.width || needed.height > inside.height) {
-        ScrollPages();
+        ScrollNotebook();
         NarrowButtonRow(inside.width);
         RequestSize(window, &needed);
     }
