@@ -237,3 +237,7 @@ void StopWindowManager(pid_t manager);
 // until it does: returns its process, for StopXSettings, or -1.
 pid_t StartXSettings(const std::string &display, int dpi);
 void StopXSettings(pid_t daemon);
+// The windows of the X connection `x`'s screen where panels keep their
+// struts: the root's own children (awesome's bar) and the windows that
+// the window manager lists (_NET_CLIENT_LIST).
+std::vector<unsigned long> ScreenWindows(struct _XDisplay *x);

@@ -211,15 +211,11 @@ static bool HasProperty(Display *x, Window window, const char *name)
     return type != None && count > 0;
 }
 
-// Whether a window on the screen keeps a side of it (a panel's strut):
-// among the managed windows, or among the root's own children, where
-// awesome keeps its bar.
-static bool HasStrut(Display *x)
+std::vector<unsigned long> ScreenWindows(Display *x)
 {
-    std::vector<Window> windows;
+    std::vector<unsigned long> windows;
     Window root = DefaultRootWindow(x), parent = None, *children = nullptr;
     unsigned int count = 0;
-    bool found = false;
 
     if (XQueryTree(x, root, &root, &parent, &children, &count)) {
         windows.assign(children, children + count);
@@ -235,11 +231,20 @@ static bool HasStrut(Display *x)
         windows.insert(windows.end(), (Window *) data, (Window *) data + listed);
     if (data)
         XFree(data);
+    return windows;
+}
 
-    for (Window window : windows) {
+// Whether a window on the screen keeps a side of it (a panel's strut).
+static bool HasStrut(Display *x)
+{
+    bool found = false;
+
+    for (Window window : ScreenWindows(x)) {
+        Atom type = None;
+        int format = 0;
+        unsigned long values = 0, after = 0;
+        unsigned char *data = nullptr;
         long *strut = nullptr;
-        unsigned long values = 0;
-        data = nullptr;
         if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_STRUT_PARTIAL", False), 0, 4,
                                False, XA_CARDINAL, &type, &format, &values, &after,
                                &data) == Success &&

@@ -218,30 +218,6 @@ Step WaitUntilFramed()
     };
 }
 
-std::vector<Window> ScreenWindows()
-{
-    Display *x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    Window root = DefaultRootWindow(x), parent = None, *children = nullptr;
-    unsigned int count = 0;
-    std::vector<Window> windows;
-
-    if (XQueryTree(x, root, &root, &parent, &children, &count)) {
-        windows.assign(children, children + count);
-        XFree(children);
-    }
-    Atom type = None;
-    int format = 0;
-    unsigned long listed = 0, after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(x, root, XInternAtom(x, "_NET_CLIENT_LIST", False), 0, 1024, False,
-                           XA_WINDOW, &type, &format, &listed, &after, &data) == Success &&
-        format == 32)
-        windows.insert(windows.end(), (Window *) data, (Window *) data + listed);
-    if (data)
-        XFree(data);
-    return windows;
-}
-
 // The work area of the current desktop, as the window manager says; where
 // it says none, the screen less the panels' struts (all of them along a
 // whole side in these cases).
@@ -256,7 +232,7 @@ std::string WorkArea()
 
     GdkScreen *screen = gdk_screen_get_default();
     long left = 0, right = 0, top = 0, bottom = 0;
-    for (Window window : ScreenWindows()) {
+    for (Window window : ScreenWindows(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()))) {
         std::vector<long> strut = Cardinals(window, "_NET_WM_STRUT_PARTIAL");
         if (strut.size() < 4)
             strut = Cardinals(window, "_NET_WM_STRUT");
