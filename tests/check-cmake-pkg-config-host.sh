@@ -19,22 +19,8 @@ Fail() {
     exit 1
 }
 
-# The fenced blocks of one language in a file, each followed by "--"; the
-# block whose first line begins with `start`.
-Blocks() {
-    awk -v language="$2" '
-        !inside && $0 == "```" language { inside = 1; next }
-        inside && /^```$/ { inside = 0; print "--"; next }
-        inside { print }' "$1"
-}
-Block() {
-    Blocks "$1" "$2" | awk -v start="$3" '
-        BEGIN { first = 1 }
-        /^--$/ { if (found) exit; first = 1; next }
-        first && index($0, start) == 1 { found = 1 }
-        { first = 0 }
-        found { print }'
-}
+# Blocks and Block: the fenced blocks of a document.
+. "$(dirname "$0")/../support/doc-blocks.sh"
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||

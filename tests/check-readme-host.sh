@@ -25,27 +25,11 @@ Fail() {
     exit 1
 }
 
-# The README's fenced blocks of one language, each followed by a line "--"
-# (or those of the file `from`).
-Blocks() {
-    awk -v language="$1" '
-        !inside && $0 == "```" language { inside = 1; next }
-        inside && /^```$/ { inside = 0; print "--"; next }
-        inside { print }' "${from:-$readme}"
-}
-
-# The block of `language` whose first line begins with `start`.
-Block() {
-    Blocks "$1" | awk -v start="$2" '
-        BEGIN { first = 1 }
-        /^--$/ { if (found) exit; first = 1; next }
-        first && index($0, start) == 1 { found = 1 }
-        { first = 0 }
-        found { print }'
-}
+# Blocks and Block: the fenced blocks of a document.
+. "$(dirname "$0")/../support/doc-blocks.sh"
 
 # The host: the C block that opens the library.
-Blocks c | awk '/^--$/ { if (found) exit; text = ""; next }
+Blocks "$readme" c | awk '/^--$/ { if (found) exit; text = ""; next }
                { text = text $0 "\n" } /dlopen\(/ { found = 1 }
                END { if (found) printf "%s", text }' >"$work/host.c"
 [ -s "$work/host.c" ] || Fail "no C host example in $readme"
@@ -93,7 +77,7 @@ $(cat "$dir/host.out" "$dir/host.err")"; }
 case "$mode" in
 pkg-config)
     if [ "$bits" = 32 ]; then start="$c_compiler -m32 host.c"; else start="$c_compiler host.c"; fi
-    lines=$(Block sh "$start")
+    lines=$(Block "$readme" sh "$start")
     [ -n "$lines" ] || Fail "no block in $readme that starts with \"$start\""
     echo "$lines" | grep -qx '\./host' || Fail "the README's lines do not run ./host:
 $lines"
@@ -122,7 +106,7 @@ cmake)
             echo 'cmake_minimum_required(VERSION 3.18)'
             echo "project(ReadmeHost $language)"
             echo "add_executable(host $source)"
-            Block cmake "find_package(ScreenSelector"
+            Block "$readme" cmake "find_package(ScreenSelector"
         } >"$dir/CMakeLists.txt"
         grep -q find_package "$dir/CMakeLists.txt" || Fail "no CMake lines in $readme"
         # shellcheck disable=SC2086  # no flags is no word
@@ -138,16 +122,16 @@ meson)
     dir=$work/meson
     mkdir -p "$dir"
     cp "$work/host.c" "$dir/host.c"
-    from=$guide Block meson "project(" >"$dir/meson.build"
+    Block "$guide" meson "project(" >"$dir/meson.build"
     [ -s "$dir/meson.build" ] || Fail "no meson.build in $guide"
     if [ "$bits" = 32 ]; then
         start="meson setup --cross-file"
-        from=$guide Block ini "[binaries]" >"$dir/cross.ini"
+        Block "$guide" ini "[binaries]" >"$dir/cross.ini"
         [ -s "$dir/cross.ini" ] || Fail "no cross file in $guide"
     else
         start="meson setup build"
     fi
-    lines=$(from=$guide Block sh "$start")
+    lines=$(Block "$guide" sh "$start")
     [ -n "$lines" ] || Fail "no block in $guide that starts with \"$start\""
     # The cross file under the name that the lines give it.
     if [ "$bits" = 32 ]; then
