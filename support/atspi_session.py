@@ -1,6 +1,7 @@
 """What the tests that talk to the real accessibility stack share (the
 AT-SPI test, the screen reader test): waiting with a bound, holding the X
-server, and ending the AT-SPI bus launcher that the session bus started.
+server, ending the AT-SPI bus launcher that the session bus started, and
+the steps' outcomes.
 They run under dbus-run-session, with Debian's Python (pyatspi and gi are
 Debian's)."""
 import ctypes
@@ -13,6 +14,17 @@ from gi.repository import Gio, GLib
 
 # Bounds a wedged program or bus; nothing here measures them.
 WAIT_SECONDS = 30
+
+# The steps that failed, in order.
+failures = []
+
+
+def check(step, passed, detail):
+    """Prints the step's outcome and notes a failure; returns `passed`."""
+    print("%s %s: %s" % ("ok" if passed else "FAIL", step, detail))
+    if not passed:
+        failures.append(step)
+    return passed
 
 
 def wait_for(condition, still_worth_it=lambda: True, seconds=WAIT_SECONDS):

@@ -22,21 +22,12 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 try:
     import pyatspi
-    from atspi_session import WAIT_SECONDS, end_bus_launcher, hold_display, wait_for
+    from atspi_session import (WAIT_SECONDS, check, end_bus_launcher, failures,
+                                hold_display, wait_for)
 except ImportError as error:
     sys.exit("check-atspi: %s (python3-pyatspi is needed: scripts/install-deps.sh)" % error)
 
 TITLE = "Accessible Game"
-
-failures = []
-
-
-def check(step, passed, detail):
-    print("%s %s: %s" % ("ok" if passed else "FAIL", step, detail))
-    if not passed:
-        failures.append(step)
-    return passed
-
 
 # ---- The dialog's objects -------------------------------------------------
 

@@ -32,7 +32,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 try:
-    from atspi_session import end_bus_launcher, hold_display, wait_for
+    from atspi_session import check, end_bus_launcher, failures, hold_display, wait_for
 except ImportError as error:
     sys.exit("check-orca: %s (python3-gi is needed: scripts/install-deps.sh)" % error)
 if not shutil.which("orca"):
@@ -42,16 +42,6 @@ TITLE = "Sample Game"
 # Orca speaks within a second of an event here; the bound is for a busy
 # machine.
 SPEECH_SECONDS = 20
-
-failures = []
-
-
-def check(step, passed, detail):
-    print("%s %s: %s" % ("ok" if passed else "FAIL", step, detail))
-    if not passed:
-        failures.append(step)
-    return passed
-
 
 # ---- The speech stack ------------------------------------------------------
 
