@@ -100,18 +100,22 @@ static inline int PressOK(void *)
 
 }  // namespace fixed_host
 
-// Registers the fixed host's callbacks with the library at `library`, and
-// has OK pressed once the next dialog's main loop has run for `ms`
-// milliseconds, through GLib, which the library brought in.
-static inline void RegisterFixedHost(void *library, unsigned ms)
+// Registers the fixed host's callbacks with the library at `library` (a
+// player of its own may put its resolution getter or setter in their
+// place), and has OK pressed once the next dialog's main loop has run for
+// `ms` milliseconds, through GLib, which the library brought in.
+static inline void RegisterFixedHost(
+    void *library, unsigned ms,
+    VelquinGetSelectedResolutionFunc getSelectedResolution = fixed_host::GetSelectedResolution,
+    VelquinSetSelectedResolutionFunc setSelectedResolution = fixed_host::SetSelectedResolution)
 {
     using namespace fixed_host;
     auto setup = (decltype(&SetupVelquinCallbacks)) RequireSymbol(library, "SetupVelquinCallbacks");
     // The handle reaches the library's own dependencies, GLib among them.
     auto timeoutAdd = (TimeoutAddFunc) RequireSymbol(library, "g_timeout_add");
     pressOK = (PressFunc) RequireSymbol(library, "OnScreenSelectorOK");
-    setup(GetAxisDescription, ConfigureAxis, GetResolutions, GetSelectedResolution,
-          SetSelectedResolution, GetQualityLevels, GetSelectedQualityLevel,
+    setup(GetAxisDescription, ConfigureAxis, GetResolutions, getSelectedResolution,
+          setSelectedResolution, GetQualityLevels, GetSelectedQualityLevel,
           SetSelectedQualityLevel);
     timeoutAdd(ms, PressOK, nullptr);
 }

@@ -70,15 +70,10 @@ void StartAudio()
 // The fixed host, with the setter above in its place.
 bool ShowDialog(void *library)
 {
-    using namespace fixed_host;
-    auto setup = (SetupVelquinCallbacksFunc) RequireSymbol(library, "SetupVelquinCallbacks");
     auto load = (LoadScreenSelectorWindowFunc) RequireSymbol(library, "LoadScreenSelectorWindow");
     VelquinString title = { "Engine host" }, none = { "" };
 
-    RegisterFixedHost(library, 200);
-    setup(fixed_host::GetAxisDescription, ConfigureAxis, GetResolutions, GetSelectedResolution,
-          ::SetSelectedResolution, GetQualityLevels, GetSelectedQualityLevel,
-          SetSelectedQualityLevel);
+    RegisterFixedHost(library, 200, fixed_host::GetSelectedResolution, SetSelectedResolution);
     fflush(stdout);
     return load(library, &title, &none, &none);
 }

@@ -44,15 +44,10 @@ void SetSelectedResolution(int32_t width, int32_t height, VelquinBool windowed)
 // The fixed host, with the two callbacks above in its place.
 bool ShowDialog(void *library)
 {
-    using namespace fixed_host;
-    auto setup = (SetupVelquinCallbacksFunc) RequireSymbol(library, "SetupVelquinCallbacks");
     auto load = (LoadScreenSelectorWindowFunc) RequireSymbol(library, "LoadScreenSelectorWindow");
     VelquinString title = { "Runtime host" }, none = { "" };
 
-    RegisterFixedHost(library, 200);
-    setup(fixed_host::GetAxisDescription, ConfigureAxis, GetResolutions, ::GetSelectedResolution,
-          ::SetSelectedResolution, GetQualityLevels, GetSelectedQualityLevel,
-          SetSelectedQualityLevel);
+    RegisterFixedHost(library, 200, GetSelectedResolution, SetSelectedResolution);
     fflush(stdout);
     return load(library, &title, &none, &none);
 }
