@@ -29,10 +29,12 @@
 #include <unistd.h>
 #include <wchar.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
 #include <stdexcept>
+#include <vector>
 
 #if !defined(OTHER_TOOLKIT_HOST) || !defined(OTHER_TOOLKIT_LINKED_HOST)
 #error "OTHER_TOOLKIT_HOST and OTHER_TOOLKIT_LINKED_HOST must name the hosts that carry GTK+ 3"
@@ -139,6 +141,58 @@ std::string StartupId()
 {
     const char *id = getenv("DESKTOP_STARTUP_ID");
     return id ? id : "<unset>";
+}
+
+// The environment in an array of the host's own, as a host that builds it
+// and assigns `environ` has it; "host's" while `environ` is still that
+// array.  A copy made while other threads read the old one frees it under
+// them.
+std::vector<char *> hostEnvironment;
+
+void UseHostsEnvironmentArray()
+{
+    for (char **entry = environ; *entry; entry++)
+        hostEnvironment.push_back(*entry);
+    hostEnvironment.push_back(nullptr);
+    environ = hostEnvironment.data();
+}
+
+std::string EnvironmentArray()
+{
+    return environ == hostEnvironment.data() ? "host's" : "replaced";
+}
+
+// The startup id that the dialog gives the window manager, which looks on
+// the window and then on its client leader.
+std::string TextProperty(Display *display, Window window, const char *name, Atom type)
+{
+    Atom actual;
+    int format;
+    unsigned long count, after;
+    unsigned char *data = nullptr;
+    std::string text = "<none>";
+
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
+                           type, &actual, &format, &count, &after, &data) == Success &&
+        data && actual == type)
+        text = format == 8 ? std::string((const char *) data, count)
+                           : std::to_string(*(const Window *) data);
+    XFree(data);
+    return text;
+}
+
+std::string DialogStartupId()
+{
+    GdkWindow *window = gtk_widget_get_window(Widget(WINDOW_ID));
+    Display *display = GDK_WINDOW_XDISPLAY(window);
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    std::string id = TextProperty(display, GDK_WINDOW_XID(window), "_NET_STARTUP_ID", utf8);
+    std::string leader = TextProperty(display, GDK_WINDOW_XID(window), "WM_CLIENT_LEADER",
+                                      XA_WINDOW);
+
+    if (id != "<none>" || leader == "<none>")
+        return id;
+    return TextProperty(display, std::stoul(leader), "_NET_STARTUP_ID", utf8);
 }
 
 // What the host's exit handlers see when the process ends inside the call.
@@ -1271,19 +1325,29 @@ const std::vector<GuestRow> &Rows()
               EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
               EXPECT_EQ(run.Fact("sigpipe"), "default");
           } },
+        // The dialog takes the id, which stays the host's, and the
+        // environment is never copied under the threads that read it.
         { "a launcher's DESKTOP_STARTUP_ID",
           [] {
               setenv("DESKTOP_STARTUP_ID", startupId, 1);
+              UseHostsEnvironmentArray();
               UseTypicalHost();
               Library lib = OpenLibrary();
               RegisterHost(lib);
-              ShowDialogThenOK(lib, 0, {});
+              ShowDialogThenOK(lib, 0, [] {
+                  Fact("dialogStartupId", DialogStartupId());
+                  Fact("environmentDuringCall", EnvironmentArray());
+              });
               Fact("startupId", StartupId());
+              Fact("environment", EnvironmentArray());
           },
           [](const Transcript &run) {
               ExpectExit(run, 0);
               EXPECT_EQ(run.CallsOf("Result"), Lines{ "1" });
+              EXPECT_EQ(run.Fact("dialogStartupId"), startupId);
               EXPECT_EQ(run.Fact("startupId"), startupId);
+              EXPECT_EQ(run.Fact("environmentDuringCall"), "host's");
+              EXPECT_EQ(run.Fact("environment"), "host's");
           } },
         // What the host changes during the call, from a setter or from
         // another thread, is the host's and stays.

@@ -150,6 +150,18 @@ MakeDialog(void *module, const VelquinString *title, const VelquinString *iconPa
     return !HostCallFailed();
 }
 
+/* The window manager matches the dialog with the launch that the person
+ * started, and the launcher stops showing it as starting. */
+static void
+GiveLaunchToWindow(GtkWindow *window)
+{
+    gchar *id = TakeLauncherStartupId();
+
+    if (id)
+        gtk_window_set_startup_id(window, id);
+    g_free(id);
+}
+
 /* Made ready for the person and shown; false when a binding of the
  * layout's destroyed the window meanwhile. */
 static gboolean
@@ -159,6 +171,7 @@ ShowBuiltDialog(void)
     const DialogPage *pages = DialogPages(&count);
 
     SetupAccess(pages, count);
+    GiveLaunchToWindow(DialogWindow());
     FitWindowToWorkArea();
     gtk_widget_show_all(GTK_WIDGET(DialogWindow()));
     return WindowSurvived();

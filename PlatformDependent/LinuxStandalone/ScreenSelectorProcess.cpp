@@ -182,8 +182,13 @@ ReturnXHandlers(void)
  *
  * What the toolkit's start changes for the whole process is put back at
  * once: the SIGPIPE ignore of its first start, which children would
- * inherit, and the launcher's startup id, which GDK takes out of the
- * environment when it opens its display.
+ * inherit.  The launcher's startup id, which GDK would take out of the
+ * environment when it opens its display, goes to the dialog's window
+ * instead, and stays in the environment: blanked for the start, so that
+ * GDK finds none, and given its value again after.  Both are changes of
+ * the variable's value in place; taking it out and adding it again would
+ * replace the environment's array while Pango's fontconfig thread, or a
+ * host's thread, reads the one that is freed.
  *
  * The toolkit's error handler ends the process on an error that it has
  * not trapped, on whichever connection, and it is the process's handler
@@ -222,13 +227,52 @@ TakePersonsLanguage(void)
     g_free(host);
 }
 
+/* GDK reads the id, and takes it out, only when it opens its display: an
+ * empty one it leaves alone. */
+static void
+BlankStartupId(void)
+{
+    const char *id = getenv(STARTUP_ID);
+
+    g_free(borrowedProcess.launcherStartupId);
+    borrowedProcess.launcherStartupId = NULL;
+    if (!id || !*id || gdk_display_get_default())
+        return;
+    borrowedProcess.launcherStartupId = g_strdup(id);
+    setenv(STARTUP_ID, "", 1);
+}
+
+/* The host's value back, unless the host set or unset it meanwhile. */
+static void
+ReturnStartupId(void)
+{
+    const char *now = getenv(STARTUP_ID);
+
+    if (borrowedProcess.launcherStartupId && now && !*now)
+        setenv(STARTUP_ID, borrowedProcess.launcherStartupId, 1);
+}
+
+/* As GDK would have taken it: an id that is not UTF-8 it ignores. */
+gchar *
+TakeLauncherStartupId(void)
+{
+    gchar *id = borrowedProcess.launcherStartupId;
+
+    borrowedProcess.launcherStartupId = NULL;
+    if (id && !g_utf8_validate(id, -1, NULL)) {
+        g_free(id);
+        id = NULL;
+    }
+    return id;
+}
+
 void
 PrepareToolkitStart(void)
 {
     BorrowedProcess *process = &borrowedProcess;
 
     sigaction(SIGPIPE, NULL, &process->sigpipeBeforeStart);
-    process->startupIdBeforeStart = g_strdup(getenv(STARTUP_ID));
+    BlankStartupId();
     /* The person's locale is the dialog thread's alone (UsePersonsLocale). */
     if (!process->localeLeft && !gdk_display_get_default()) {
         gtk_disable_setlocale();
@@ -240,18 +284,13 @@ PrepareToolkitStart(void)
 }
 
 static void
-ReturnSigpipeAndStartupId(void)
+ReturnSigpipe(void)
 {
-    BorrowedProcess *process = &borrowedProcess;
     struct sigaction now;
 
     sigaction(SIGPIPE, NULL, &now);
-    if (IsIgnored(&now) && !IsIgnored(&process->sigpipeBeforeStart))
-        sigaction(SIGPIPE, &process->sigpipeBeforeStart, NULL);
-    if (process->startupIdBeforeStart && !getenv(STARTUP_ID))
-        setenv(STARTUP_ID, process->startupIdBeforeStart, 1);
-    g_free(process->startupIdBeforeStart);
-    process->startupIdBeforeStart = NULL;
+    if (IsIgnored(&now) && !IsIgnored(&borrowedProcess.sigpipeBeforeStart))
+        sigaction(SIGPIPE, &borrowedProcess.sigpipeBeforeStart, NULL);
 }
 
 /* The trap's push, and the toolkit's first start (also one that finds no
@@ -259,7 +298,8 @@ ReturnSigpipeAndStartupId(void)
 void
 FinishToolkitStart(gboolean started)
 {
-    ReturnSigpipeAndStartupId();
+    ReturnSigpipe();
+    ReturnStartupId();
     if (started && !borrowedProcess.toolkitProcess) {
         NoteToolkitHandlers();
     } else {

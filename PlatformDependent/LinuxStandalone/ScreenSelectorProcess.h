@@ -38,6 +38,10 @@ void BorrowProcess(void);
  * process that started it is noted (borrowedProcess.toolkitProcess). */
 void PrepareToolkitStart(void);
 void FinishToolkitStart(gboolean started);
+/* The launcher's startup id (DESKTOP_STARTUP_ID) that the toolkit's first
+ * start would have taken for its first window, for the caller to free;
+ * null where there is none or the toolkit had started before. */
+gchar *TakeLauncherStartupId(void);
 /* The trap let go, the X handlers back where the library's are still in
  * place, and the calling thread's locale and signal mask as the host had
  * them (its callbacks included); also before the process ends inside the

@@ -73,7 +73,7 @@ typedef struct {
 
     /* Around the toolkit's start, in every call */
     struct sigaction sigpipeBeforeStart;
-    gchar *startupIdBeforeStart; /* the host's, or null for none */
+    gchar *launcherStartupId; /* the host's, blanked for the first start, or null */
     gboolean trapped;            /* the library's trap held */
 
     /* For the rest of the process, from the first call or start on.  The
