@@ -9,7 +9,7 @@
 namespace {
 
 struct Reading {
-    std::vector<LayoutObject> objects;
+    std::vector<WrittenObject> objects;
     // Open elements: the name, and the object's position for an <object>
     // (-1 for any other element).
     std::vector<std::pair<std::string, int>> open;
@@ -24,19 +24,19 @@ std::string Attribute(const gchar **names, const gchar **values, const char *nam
 }
 
 // An object is a child of the object whose <child> element holds it.
-void StartElement(GMarkupParseContext *, const gchar *element, const gchar **names,
-                  const gchar **values, gpointer data, GError **)
+void OpenElement(GMarkupParseContext *, const gchar *element, const gchar **names,
+                 const gchar **values, gpointer data, GError **)
 {
     Reading *reading = static_cast<Reading *>(data);
     size_t depth = reading->open.size();
     int position = -1;
 
     if (strcmp(element, "object") == 0) {
-        LayoutObject object{ Attribute(names, values, "id"), Attribute(names, values, "class"),
-                             "", {} };
+        WrittenObject object{ Attribute(names, values, "id"), Attribute(names, values, "class"),
+                              "", {} };
         if (depth >= 2 && reading->open[depth - 1].first == "child" &&
             reading->open[depth - 2].second >= 0) {
-            LayoutObject &parent = reading->objects[reading->open[depth - 2].second];
+            WrittenObject &parent = reading->objects[reading->open[depth - 2].second];
             object.parent = parent.id;
             parent.children.push_back(object.id);
         }
@@ -46,16 +46,16 @@ void StartElement(GMarkupParseContext *, const gchar *element, const gchar **nam
     reading->open.emplace_back(element, position);
 }
 
-void EndElement(GMarkupParseContext *, const gchar *, gpointer data, GError **)
+void CloseElement(GMarkupParseContext *, const gchar *, gpointer data, GError **)
 {
     static_cast<Reading *>(data)->open.pop_back();
 }
 
 }  // namespace
 
-std::vector<LayoutObject> ReadLayoutObjects(const char *text)
+std::vector<WrittenObject> ReadLayoutObjects(const char *text)
 {
-    static const GMarkupParser parser = { StartElement, EndElement, nullptr, nullptr, nullptr };
+    static const GMarkupParser parser = { OpenElement, CloseElement, nullptr, nullptr, nullptr };
     Reading reading;
     GMarkupParseContext *context = g_markup_parse_context_new(&parser, G_MARKUP_TREAT_CDATA_AS_TEXT,
                                                               &reading, nullptr);
@@ -68,10 +68,10 @@ std::vector<LayoutObject> ReadLayoutObjects(const char *text)
     return reading.objects;
 }
 
-LayoutObject LayoutObjectOf(const char *text, const std::string &id)
+WrittenObject WrittenObjectOf(const char *text, const std::string &id)
 {
-    for (const LayoutObject &object : ReadLayoutObjects(text))
+    for (const WrittenObject &object : ReadLayoutObjects(text))
         if (object.id == id)
             return object;
-    return LayoutObject();
+    return WrittenObject();
 }

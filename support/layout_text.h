@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct LayoutObject {
+struct WrittenObject {
     std::string id, className;
     std::string parent;                 // the id of the object it is a child of, or ""
     std::vector<std::string> children;  // ids of its children, in the text's order
@@ -14,6 +14,6 @@ struct LayoutObject {
 
 // Every <object> of `text` in the text's order, read with GMarkup; none
 // when the text does not parse.
-std::vector<LayoutObject> ReadLayoutObjects(const char *text);
+std::vector<WrittenObject> ReadLayoutObjects(const char *text);
 // The object `id` of `text`, or one with no id when the text has none.
-LayoutObject LayoutObjectOf(const char *text, const std::string &id);
+WrittenObject WrittenObjectOf(const char *text, const std::string &id);

@@ -407,7 +407,7 @@ TEST_P(InputListThatDoesNotScroll, IsSizedWithTheFill)
         static std::string text = *lib.ui;
         // The scrolled window that holds the input list, as the text has it.
         const std::string scroller =
-                              "id=\"" + LayoutObjectOf(text.c_str(), INPUT_LIST_ID).parent + "\"",
+                              "id=\"" + WrittenObjectOf(text.c_str(), INPUT_LIST_ID).parent + "\"",
                           policy = "<property name=\"hscrollbar_policy\">automatic";
         size_t at = text.find(policy, text.find(scroller));
         if (text.find(scroller) == std::string::npos || at == std::string::npos)

@@ -35,7 +35,7 @@ std::string Replace(std::string text, const std::string &from, const std::string
 // The id of the object that holds the object `id` in `text`.
 std::string Holder(const std::string &text, const std::string &id)
 {
-    return LayoutObjectOf(text.c_str(), id).parent;
+    return WrittenObjectOf(text.c_str(), id).parent;
 }
 
 // Inserts `what` just inside the start tag of the object `id`.

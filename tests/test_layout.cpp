@@ -156,7 +156,7 @@ TEST(Layout, BuildsEveryObjectInItsPlace)
             return;
 
         std::vector<std::string> written;
-        for (const LayoutObject &object : ReadLayoutObjects(text)) {
+        for (const WrittenObject &object : ReadLayoutObjects(text)) {
             written.push_back(object.id);
             Fact("text." + object.id,
                  Described(object.className, object.parent, object.children));
