@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 // The address of `name` in `handle`; when there is none, prints
 // "#error=missing symbol NAME" and ends the process with status 2.
@@ -31,6 +32,19 @@ static inline void *RequireLibrary(const char *path, int flags = RTLD_NOW | RTLD
         exit(2);
     }
     return library;
+}
+
+// The start of a host's main(): with other than `arguments` arguments,
+// prints "usage: HOST USAGE" and ends the process with status 2.  The host
+// ends after a minute whatever happens, since a dialog that never ends must
+// not hang the suite.
+static inline void StartHost(int argc, char **argv, int arguments, const char *usage)
+{
+    if (argc != arguments + 1) {
+        fprintf(stderr, "usage: %s %s\n", argv[0], usage);
+        exit(2);
+    }
+    alarm(60);
 }
 
 // ---- A host of fixed settings that links nothing but the loader ------------

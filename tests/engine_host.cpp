@@ -22,7 +22,6 @@
 
 #include <signal.h>
 #include <stdio.h>
-#include <unistd.h>
 
 namespace {
 
@@ -127,11 +126,7 @@ void ProvokeXError(SDL_Window *window)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s LIBRARY\n", argv[0]);
-        return 2;
-    }
-    alarm(60);  // a dialog that never ends must not hang the suite
+    StartHost(argc, argv, 1, "LIBRARY");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
         printf("#error=%s\n", SDL_GetError());
         return 2;

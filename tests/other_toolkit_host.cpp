@@ -56,11 +56,7 @@ void *BringOtherToolkit(const char *mode)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: %s LIBRARY MODE\n", argv[0]);
-        return 2;
-    }
-    alarm(60);  // a dialog that never ends must not hang the suite
+    StartHost(argc, argv, 2, "LIBRARY MODE");
 #ifdef OTHER_TOOLKIT_LINKED
     printf("#gtk3Major=%u\n", gtk_get_major_version());
 #endif

@@ -17,7 +17,6 @@
 
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <exception>
 #include <stdexcept>
@@ -56,11 +55,7 @@ bool ShowDialog(void *library)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: %s LIBRARY setup|ok|uncaught\n", argv[0]);
-        return 2;
-    }
-    alarm(60);  // a dialog that never ends must not hang the suite
+    StartHost(argc, argv, 2, "LIBRARY setup|ok|uncaught");
     void *library = RequireLibrary(argv[1]);
     throwWhen = argv[2];
     if (strcmp(throwWhen, "uncaught") == 0) {

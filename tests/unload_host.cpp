@@ -12,7 +12,6 @@
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,11 +28,7 @@ bool ShowOneDialog(const char *path)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: %s LIBRARY ROUNDS\n", argv[0]);
-        return 2;
-    }
-    alarm(60);  // a dialog that never ends must not hang the suite
+    StartHost(argc, argv, 2, "LIBRARY ROUNDS");
     for (int round = atoi(argv[2]); round > 0; round--)
         ShowOneDialog(argv[1]);
     return 0;
