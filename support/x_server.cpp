@@ -320,6 +320,60 @@ static bool WaitUntil(const std::string &display, pid_t process,
     return done;
 }
 
+static Window ActiveWindow(Display *x)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    Window active = None;
+
+    if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_ACTIVE_WINDOW", False), 0,
+                           1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        count == 1)
+        active = *(Window *) data;
+    if (data)
+        XFree(data);
+    return active;
+}
+
+// Whether a new window of the test's own gets the focus within a second.
+static bool FocusesNewWindow(Display *x)
+{
+    Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 50, 50, 0, 0, 0);
+    XWMHints hints = {};
+    bool focused = false;
+
+    hints.flags = InputHint;
+    hints.input = True;
+    XSetWMHints(x, probe, &hints);
+    XMapWindow(x, probe);
+    for (int tick = 0; tick < 50 && !focused; tick++) {
+        XSync(x, False);
+        focused = ActiveWindow(x) == probe;
+        if (!focused)
+            usleep(20000);
+    }
+    XDestroyWindow(x, probe);
+    XSync(x, False);
+    return focused;
+}
+
+// xfwm4 says that it runs before it can give the focus: on a busy machine
+// a window mapped just after its start may never get it.  It is ready once
+// a window has had it, a new one tried each second.
+static bool GivesFocus(const std::string &display, pid_t manager)
+{
+    Display *x = XOpenDisplay(display.c_str());
+    bool focused = false;
+
+    for (int probe = 0; x && probe < kManagerStartSeconds && !focused; probe++)
+        focused = waitpid(manager, nullptr, WNOHANG) == 0 && FocusesNewWindow(x);
+    if (x)
+        XCloseDisplay(x);
+    return focused;
+}
+
 static pid_t StartPanel(const std::string &name, const std::string &display)
 {
     pid_t started = fork();
@@ -357,6 +411,7 @@ pid_t StartWindowManager(const std::string &name, const std::string &display,
     if (manager < 0 ||
         !WaitUntil(display, manager, [&](Display *x) { return ManagesScreen(x, name); }) ||
         (name == "awesome" && !WaitUntil(display, manager, HasStrut)) ||
+        (name == "xfwm4" && !GivesFocus(display, manager)) ||
         (!panelName.empty() && (panel = StartPanel(panelName, display)) < 0)) {
         StopWindowManager(manager);
         return -1;
